@@ -1,0 +1,75 @@
+// The run of the show. Start-up opens window and audio and starts the music; each frame reads
+// the show time from the music, advances the show state and draws; shutdown releases all in
+// reverse order. Failures of song.wav or the window end the run before anything is shown.
+#include "main_loop.h"
+
+#include "platform/platform.h"
+#include "show_frame.h"
+#include "show_state.h"
+
+#include <cmath>
+
+static const char *const WINDOW_TITLE = "Quillon Demo";
+static const int SHOT_FRAMES_PER_SECOND = 60;
+
+int RunLiveShow(const ShowOptions &options)
+{
+    // A missing or undecodable track would otherwise freeze the show at its first picture.
+    char why[256];
+    if (!CheckMusicFile(MUSIC_FILE_NAME, why, (int)sizeof(why))) {
+        TraceLog(LOG_FATAL, "FILEIO: [%s] Music file could not be opened: %s", MUSIC_FILE_NAME, why);
+        return 1;
+    }
+
+    // ---- Start-up
+    SetConfigFlags(FLAG_VSYNC_HINT);
+    if (options.windowed) {
+        InitWindow(options.width, options.height, WINDOW_TITLE);
+    } else {
+        SetConfigFlags(FLAG_FULLSCREEN_MODE);
+        InitWindow(0, 0, WINDOW_TITLE);
+    }
+    if (!IsWindowReady()) return 1;
+    HideCursor();
+    InitAudioDevice();
+    Music music = LoadMusicStream(MUSIC_FILE_NAME);
+    music.looping = false;
+    PlayMusicStream(music);
+    InitShowState();
+    float showStartTime = (float)GetTime();
+
+    // ---- Frame loop
+    if (!WindowShouldClose()) {
+        for (;;) {
+            double elapsed = GetTime() - (double)showStartTime;
+            if (elapsed >= (double)SHOW_LENGTH_SECONDS) break;
+            float frameTime = GetFrameTime();
+            UpdateMusicStream(music);
+            float t = GetMusicTimePlayed(music);
+            UpdateShowState(t, frameTime);
+            DrawShowFrame(t);
+            if (WindowShouldClose()) break;
+        }
+    }
+
+    // ---- Shutdown
+    StopMusicStream(music);
+    UnloadMusicStream(music);
+    CloseAudioDevice();
+    ShowCursor();
+    CloseWindow();
+    return 0;
+}
+
+int RenderShot(const ShowOptions &options)
+{
+    SetConfigFlags(FLAG_OFFSCREEN);
+    InitWindow(options.width, options.height, WINDOW_TITLE);
+    if (!IsWindowReady()) return 1;
+    InitShowState();
+    ReplayShowTo((int)lround((double)options.shotSeconds * SHOT_FRAMES_PER_SECOND), SHOT_FRAMES_PER_SECOND);
+    bool saved = SaveScreenPng(options.shotPath);
+    CloseWindow();
+    if (saved) TraceLog(LOG_INFO, "SHOT: [%s] %dx%d at %.3f s", options.shotPath, options.width, options.height, (double)options.shotSeconds);
+    return saved ? 0 : 1;
+}

@@ -1,0 +1,126 @@
+// The platform layer: the subset of raylib's API that the show uses, with raylib's names and
+// behaviour, plus a few additions the show needs beyond raylib (headless rendering, a fixed-step
+// clock, start-up checks). Two implementations exist, chosen at link time:
+//   platform/desktop  SDL2 window and audio, OpenGL 3.3 core through libepoxy, libsndfile
+//   platform/record   records every call for tests and plays back a scripted clock
+// Both also link platform/common.cpp (colour and vector helpers, random values, log lines).
+//
+// Contract every implementation keeps:
+//   - Draw calls are executed in submission order; nothing is ever sorted or dropped.
+//   - ClearBackground clears colour and depth at once; shapes submitted earlier but not yet
+//     flushed are drawn after the clear. BeginMode3D, EndMode3D and EndDrawing flush.
+//   - Back-face culling (counter-clockwise is front) in 2D and 3D, depth writes always on,
+//     depth test only inside the 3D pass, alpha blending SRC_ALPHA / ONE_MINUS_SRC_ALPHA.
+#pragma once
+
+#include <cstdint>
+
+//------------------------------------------------------------------------------------------------
+// Types
+//------------------------------------------------------------------------------------------------
+struct Vector2 { float x, y; };
+struct Vector3 { float x, y, z; };
+struct Color { unsigned char r, g, b, a; };
+
+enum CameraProjection { CAMERA_PERSPECTIVE = 0, CAMERA_ORTHOGRAPHIC = 1 };
+
+struct Camera3D {
+    Vector3 position;  // where the camera stands
+    Vector3 target;    // the point it looks at
+    Vector3 up;        // which way is up
+    float fovy;        // vertical field of view in degrees
+    int projection;    // CAMERA_PERSPECTIVE
+};
+
+// A music stream decoded while it plays. ctxData belongs to the implementation; a stream with
+// ctxData null holds no music and every call on it does nothing.
+struct Music {
+    unsigned int frameCount;  // length in sample frames
+    unsigned int sampleRate;  // frames per second of the file
+    unsigned int channels;    // channels of the file
+    bool looping;             // true after loading, as in raylib
+    void *ctxData;
+};
+
+enum ConfigFlags {
+    FLAG_FULLSCREEN_MODE = 0x00000002,   // full screen at the primary monitor's size
+    FLAG_WINDOW_RESIZABLE = 0x00000004,  // the window may be resized by the user
+    FLAG_VSYNC_HINT = 0x00000040,        // pace frames by vertical sync
+    FLAG_OFFSCREEN = 0x00010000,         // beyond raylib: render into an offscreen target, no display
+};
+
+enum TraceLogLevel { LOG_ALL = 0, LOG_TRACE, LOG_DEBUG, LOG_INFO, LOG_WARNING, LOG_ERROR, LOG_FATAL, LOG_NONE };
+
+//------------------------------------------------------------------------------------------------
+// Window and frame
+//------------------------------------------------------------------------------------------------
+void SetConfigFlags(unsigned int flags);                   // OR flags into those InitWindow reads
+void InitWindow(int width, int height, const char *title); // open window and GL context; 0x0 + full screen: monitor size
+bool IsWindowReady(void);                                  // true once InitWindow succeeded (on failure it logs FATAL)
+void CloseWindow(void);                                    // destroy window and context; leaves audio alone
+bool WindowShouldClose(void);                              // close button or Escape seen by the last event poll
+int GetScreenWidth(void);                                  // current width in pixels
+int GetScreenHeight(void);                                 // current height in pixels
+void HideCursor(void);                                     // hide the cursor over the window
+void ShowCursor(void);                                     // show it again
+void BeginDrawing(void);                                   // start a frame (time bookkeeping only)
+void EndDrawing(void);                                     // flush, present, measure frame time, poll events
+void ClearBackground(Color color);                         // clear colour and depth now, without flushing
+void BeginMode3D(Camera3D camera);                         // flush; perspective + look-at, depth test on
+void EndMode3D(void);                                      // flush; back to 2D pixels, depth test off
+double GetTime(void);                                      // seconds since InitWindow, high resolution
+float GetFrameTime(void);                                  // duration of the previous frame; 0 in the first
+
+//------------------------------------------------------------------------------------------------
+// Shapes
+//------------------------------------------------------------------------------------------------
+void DrawLine3D(Vector3 startPos, Vector3 endPos, Color color);                  // one 1-pixel line
+void DrawCube(Vector3 position, float width, float height, float length, Color color); // box centred on position
+void DrawCylinderEx(Vector3 startPos, Vector3 endPos, float startRadius, float endRadius, int sides, Color color);
+void DrawTriangle3D(Vector3 v1, Vector3 v2, Vector3 v3, Color color);            // front when counter-clockwise
+void DrawCircleV(Vector2 center, float radius, Color color);                     // 36-segment filled disc
+void DrawPixelV(Vector2 position, Color color);                                  // 1x1 quad at (x, y)
+void DrawText(const char *text, int posX, int posY, int fontSize, Color color);  // top-left at (x, y), fontSize tall
+int MeasureText(const char *text, int fontSize);                                 // width DrawText draws
+
+//------------------------------------------------------------------------------------------------
+// Colours, vectors, random values, log
+//------------------------------------------------------------------------------------------------
+Color Fade(Color color, float alpha);                                   // alpha clamped to 0..1, a = 255 * alpha truncated
+Color ColorFromHSV(float hue, float saturation, float value);           // hue in degrees, alpha 255
+Vector3 Vector3RotateByAxisAngle(Vector3 v, Vector3 axis, float angle); // right-handed, angle in radians
+int GetRandomValue(int min, int max);                                   // inclusive; own generator, never rand()
+void SetRandomSeed(unsigned int seed);                                  // InitWindow seeds it from the clock
+void TraceLog(int logLevel, const char *text, ...);                     // "INFO: text" etc. on standard output
+
+//------------------------------------------------------------------------------------------------
+// Audio
+//------------------------------------------------------------------------------------------------
+void InitAudioDevice(void);                      // open playback; without a device, a silent clock stands in
+void CloseAudioDevice(void);                     // close playback
+bool IsAudioDeviceReady(void);                   // true while a real device is open
+Music LoadMusicStream(const char *fileName);     // open a WAV for streaming; looping is on after loading
+bool IsMusicValid(Music music);                  // true when the stream holds music
+void UnloadMusicStream(Music music);             // close the file and free the stream
+void PlayMusicStream(Music music);               // start from the beginning
+void StopMusicStream(Music music);               // stop and rewind
+void UpdateMusicStream(Music music);             // refill the stream from the file; call every frame
+float GetMusicTimePlayed(Music music);           // seconds the audio output has consumed; never goes back
+float GetMusicTimeLength(Music music);           // length of the track in seconds
+
+//------------------------------------------------------------------------------------------------
+// Beyond raylib
+//------------------------------------------------------------------------------------------------
+// Opens the file with the decoder and closes it again. On failure returns false and writes the
+// cause (for example "No such file or directory", "not a regular file", "Format not recognised.")
+// into why.
+bool CheckMusicFile(const char *fileName, char *why, int whySize);
+// Fixed-step clock: with seconds > 0, GetFrameTime reports seconds from the second frame on
+// instead of measuring, and EndDrawing neither waits nor paces. 0 returns to measuring.
+void SetFixedFrameTime(float seconds);
+// With drawing disabled, clears and shapes return at once; frame bookkeeping still runs, so a
+// show can be stepped through frames it does not need to draw.
+void SetDrawingEnabled(bool enabled);
+// Writes the last finished frame (after EndDrawing) as an opaque RGB PNG. Returns false and logs
+// an ERROR naming the file and the cause when it cannot.
+bool SaveScreenPng(const char *fileName);

@@ -1,0 +1,54 @@
+// The recording implementation of the platform layer, for tests: every drawing, window and music
+// call is appended to a log with its arguments, and the clock, frame time, music time, screen
+// size and close requests come from a script that a test sets up and may change between frames.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+enum class Call {
+    SET_CONFIG_FLAGS, INIT_WINDOW, CLOSE_WINDOW, HIDE_CURSOR, SHOW_CURSOR,
+    BEGIN_DRAWING, END_DRAWING, CLEAR_BACKGROUND, BEGIN_MODE_3D, END_MODE_3D,
+    DRAW_LINE_3D, DRAW_CUBE, DRAW_CYLINDER_EX, DRAW_TRIANGLE_3D, DRAW_CIRCLE_V, DRAW_PIXEL_V, DRAW_TEXT,
+    INIT_AUDIO_DEVICE, CLOSE_AUDIO_DEVICE, LOAD_MUSIC_STREAM, UNLOAD_MUSIC_STREAM,
+    PLAY_MUSIC_STREAM, STOP_MUSIC_STREAM, UPDATE_MUSIC_STREAM,
+};
+
+// One call and its arguments. Points go to v in argument order (cube, circle and pixel centres
+// in v[0]); sizes to size (cube width/height/length, cylinder radii, circle radius); counts to
+// number (cylinder sides, font size, config flags, window width).
+struct RecordedCall {
+    Call call;
+    Vector3 v[3];
+    float size[3];
+    int number;
+    Color color;
+    Camera3D camera;
+    bool looping;      // music calls: the stream's looping flag
+    std::string text;  // window title, music file name, text drawn
+};
+
+struct RecorderScript {
+    double time;             // GetTime
+    float frameTime;         // GetFrameTime, unless a fixed frame time is set
+    float musicTime;         // GetMusicTimePlayed of a valid stream
+    int screenWidth;
+    int screenHeight;
+    bool closeRequested;     // WindowShouldClose
+    bool windowFails;        // InitWindow fails (IsWindowReady false)
+    bool musicFileValid;     // CheckMusicFile and LoadMusicStream succeed
+    // Runs at every EndDrawing with the count of frames finished, to script the next frame.
+    std::function<void(int framesDone)> onEndDrawing;
+};
+
+extern RecorderScript recorder;
+
+// Back to the default script (1920x1080, time 0, valid music) and an empty log.
+void ResetRecorder(void);
+const std::vector<RecordedCall> &RecordedCalls(void);
+void ClearRecordedCalls(void);
+// The recorded calls of one kind, in order.
+std::vector<RecordedCall> CallsOf(Call call);

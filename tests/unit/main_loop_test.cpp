@@ -1,0 +1,235 @@
+// The run of the show with a scripted clock: start-up and shutdown order, the 137 s limit,
+// close requests, which scenes a frame draws, and failures that end the run early.
+#include "main_loop.h"
+#include "show_state.h"
+#include "platform/record/recorder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ShowOptions LiveOptions(void) { return ShowOptions{ ShowMode::LIVE, false, 0, 0, 0.0f, nullptr }; }
+
+std::vector<Call> CallSequence(void)
+{
+    std::vector<Call> sequence;
+    for (const RecordedCall &entry : RecordedCalls()) sequence.push_back(entry.call);
+    return sequence;
+}
+
+std::vector<Call> Tail(const std::vector<Call> &sequence, size_t n)
+{
+    return std::vector<Call>(sequence.end() - (long)n, sequence.end());
+}
+
+const std::vector<Call> SHUTDOWN = {
+    Call::STOP_MUSIC_STREAM, Call::UNLOAD_MUSIC_STREAM, Call::CLOSE_AUDIO_DEVICE, Call::SHOW_CURSOR, Call::CLOSE_WINDOW,
+};
+
+TEST(MainLoop, CloseBeforeFirstFrameRunsWholeShutdown)
+{
+    ResetRecorder();
+    recorder.closeRequested = true;
+    EXPECT_EQ(RunLiveShow(LiveOptions()), 0);
+    std::vector<Call> expected = {
+        Call::SET_CONFIG_FLAGS, Call::SET_CONFIG_FLAGS, Call::INIT_WINDOW, Call::HIDE_CURSOR,
+        Call::INIT_AUDIO_DEVICE, Call::LOAD_MUSIC_STREAM, Call::PLAY_MUSIC_STREAM,
+    };
+    expected.insert(expected.end(), SHUTDOWN.begin(), SHUTDOWN.end());
+    EXPECT_EQ(CallSequence(), expected);
+    std::vector<RecordedCall> flags = CallsOf(Call::SET_CONFIG_FLAGS);
+    EXPECT_EQ(flags[0].number, FLAG_VSYNC_HINT);
+    EXPECT_EQ(flags[1].number, FLAG_FULLSCREEN_MODE);
+    std::vector<RecordedCall> window = CallsOf(Call::INIT_WINDOW);
+    EXPECT_EQ(window[0].number, 0);
+    EXPECT_EQ(window[0].text, "Quillon Demo");
+    EXPECT_EQ(CallsOf(Call::LOAD_MUSIC_STREAM)[0].text, "song.wav");
+    EXPECT_FALSE(CallsOf(Call::PLAY_MUSIC_STREAM)[0].looping);
+}
+
+TEST(MainLoop, WallClockLimitEndsBeforeDrawing)
+{
+    // Frame 1 starts at 136.99 s of wall-clock time and is drawn; frame 2 starts at 137.0 s.
+    ResetRecorder();
+    recorder.time = 0.0;
+    recorder.onEndDrawing = [](int framesDone) {
+        recorder.time = (framesDone == 1) ? 136.99 : 137.0;
+        recorder.musicTime = 136.9f;
+    };
+    EXPECT_EQ(RunLiveShow(LiveOptions()), 0);
+    EXPECT_EQ(CallsOf(Call::END_DRAWING).size(), 2u);
+    EXPECT_EQ(Tail(CallSequence(), SHUTDOWN.size()), SHUTDOWN);
+}
+
+TEST(MainLoop, LimitIsMeasuredFromStartUp)
+{
+    // The window opened 5 s before the show started: the show still gets its 137 s.
+    ResetRecorder();
+    recorder.time = 5.0;
+    recorder.onEndDrawing = [](int framesDone) { recorder.time = (framesDone == 1) ? 141.99 : 142.0; };
+    EXPECT_EQ(RunLiveShow(LiveOptions()), 0);
+    EXPECT_EQ(CallsOf(Call::END_DRAWING).size(), 2u);
+}
+
+TEST(MainLoop, CloseDuringShowEndsAfterThePresentedFrame)
+{
+    ResetRecorder();
+    recorder.onEndDrawing = [](int framesDone) {
+        recorder.time += 1.0 / 60.0;
+        if (framesDone == 3) recorder.closeRequested = true;
+    };
+    EXPECT_EQ(RunLiveShow(LiveOptions()), 0);
+    EXPECT_EQ(CallsOf(Call::END_DRAWING).size(), 3u);
+    std::vector<Call> sequence = CallSequence();
+    std::vector<Call> expected = { Call::END_DRAWING };
+    expected.insert(expected.end(), SHUTDOWN.begin(), SHUTDOWN.end());
+    EXPECT_EQ(Tail(sequence, expected.size()), expected);
+}
+
+TEST(MainLoop, EachFrameFeedsTheMusicBeforeDrawing)
+{
+    ResetRecorder();
+    recorder.onEndDrawing = [](int framesDone) { recorder.closeRequested = framesDone == 2; };
+    RunLiveShow(LiveOptions());
+    std::vector<Call> sequence = CallSequence();
+    size_t update = 0, begin = 0, clear = 0;
+    for (size_t i = 0; i < sequence.size(); i++) {
+        if (sequence[i] == Call::UPDATE_MUSIC_STREAM && update == 0) update = i;
+        if (sequence[i] == Call::BEGIN_DRAWING && begin == 0) begin = i;
+        if (sequence[i] == Call::CLEAR_BACKGROUND && clear == 0) clear = i;
+    }
+    EXPECT_LT(update, begin);
+    EXPECT_EQ(clear, begin + 1);
+    EXPECT_EQ(CallsOf(Call::UPDATE_MUSIC_STREAM).size(), 2u);
+    Color background = CallsOf(Call::CLEAR_BACKGROUND)[0].color;
+    EXPECT_EQ(background.r, 10);
+    EXPECT_EQ(background.g, 5);
+    EXPECT_EQ(background.b, 20);
+    EXPECT_EQ(background.a, 255);
+}
+
+// Runs frames at the given show times (frame time 1/60) and returns the calls of the last frame.
+std::vector<RecordedCall> LastFrameAt(std::vector<float> showTimes)
+{
+    ResetRecorder();
+    static std::vector<float> times;
+    times = showTimes;
+    recorder.frameTime = 1.0f / 60.0f;
+    recorder.musicTime = times[0];
+    recorder.onEndDrawing = [](int framesDone) {
+        if ((size_t)framesDone >= times.size()) { recorder.closeRequested = true; return; }
+        ClearRecordedCalls();
+        recorder.musicTime = times[(size_t)framesDone];
+    };
+    RunLiveShow(LiveOptions());
+    std::vector<RecordedCall> frame;
+    for (const RecordedCall &entry : RecordedCalls()) {
+        if (entry.call == Call::STOP_MUSIC_STREAM) break;
+        frame.push_back(entry);
+    }
+    return frame;
+}
+
+size_t CountOf(const std::vector<RecordedCall> &calls, Call call)
+{
+    size_t n = 0;
+    for (const RecordedCall &entry : calls) n += entry.call == call;
+    return n;
+}
+
+TEST(MainLoop, FirstFrameAtTunnelTimeIsATunnelFrame)
+{
+    std::vector<RecordedCall> road = LastFrameAt({ 97.0f, 97.49f });
+    EXPECT_EQ(CountOf(road, Call::DRAW_LINE_3D), 21u);
+    std::vector<RecordedCall> tunnel = LastFrameAt({ 97.0f, 97.49f, 97.5f });
+    EXPECT_EQ(CountOf(tunnel, Call::DRAW_LINE_3D), 0u);
+    std::vector<RecordedCall> modes = CallsOf(Call::BEGIN_MODE_3D);
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_EQ(modes[0].camera.position.x, 0.0f);
+    EXPECT_EQ(modes[0].camera.position.y, 0.0f);
+    EXPECT_FLOAT_EQ(modes[0].camera.position.z, 9.0f / 60.0f);
+    EXPECT_FLOAT_EQ(modes[0].camera.target.z, 9.0f / 60.0f + 1.0f);
+}
+
+TEST(MainLoop, RoadFrameComposition)
+{
+    std::vector<RecordedCall> frame = LastFrameAt({ 19.98f, 20.0f });
+    ASSERT_GE(frame.size(), 5u);
+    EXPECT_EQ(frame[0].call, Call::UPDATE_MUSIC_STREAM);
+    EXPECT_EQ(frame[1].call, Call::BEGIN_DRAWING);
+    EXPECT_EQ(frame[2].call, Call::CLEAR_BACKGROUND);
+    EXPECT_EQ(frame[3].call, Call::BEGIN_MODE_3D);
+    EXPECT_EQ(frame[4].call, Call::DRAW_LINE_3D);
+    EXPECT_EQ(CountOf(frame, Call::DRAW_CYLINDER_EX), 40u);
+    EXPECT_EQ(frame.back().call, Call::END_DRAWING);
+    EXPECT_EQ(frame[frame.size() - 2].call, Call::END_MODE_3D);
+}
+
+TEST(MainLoop, MissingMusicFailsBeforeAnyWindow)
+{
+    ResetRecorder();
+    recorder.musicFileValid = false;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunLiveShow(LiveOptions()), 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(RecordedCalls().empty());
+    EXPECT_NE(out.find("FATAL: FILEIO: [song.wav]"), std::string::npos) << out;
+    EXPECT_NE(out.find("No such file or directory"), std::string::npos) << out;
+}
+
+TEST(MainLoop, WindowFailureExitsWithOneAndOpensNoAudio)
+{
+    ResetRecorder();
+    recorder.windowFails = true;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunLiveShow(LiveOptions()), 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("FATAL: "), std::string::npos);
+    EXPECT_TRUE(CallsOf(Call::INIT_AUDIO_DEVICE).empty());
+    EXPECT_TRUE(CallsOf(Call::BEGIN_DRAWING).empty());
+}
+
+TEST(MainLoop, WindowedUsesTheGivenSize)
+{
+    ResetRecorder();
+    recorder.closeRequested = true;
+    ShowOptions options = LiveOptions();
+    options.windowed = true;
+    options.width = 1280;
+    options.height = 720;
+    RunLiveShow(options);
+    std::vector<RecordedCall> flags = CallsOf(Call::SET_CONFIG_FLAGS);
+    ASSERT_EQ(flags.size(), 1u);
+    EXPECT_EQ(flags[0].number, FLAG_VSYNC_HINT);
+    RecordedCall window = CallsOf(Call::INIT_WINDOW)[0];
+    EXPECT_EQ(window.number, 1280);
+    EXPECT_EQ(window.size[0], 720.0f);
+}
+
+TEST(Shot, ReplaysAtSixtyFramesPerSecondAndDrawsOnlyTheLast)
+{
+    ResetRecorder();
+    ShowOptions options{ ShowMode::SHOT, false, 320, 180, 20.0f, "unused.png" };
+    EXPECT_EQ(RenderShot(options), 0);
+    EXPECT_EQ(CallsOf(Call::END_DRAWING).size(), 1201u);
+    EXPECT_EQ(CallsOf(Call::CLEAR_BACKGROUND).size(), 1u);
+    EXPECT_EQ(CallsOf(Call::DRAW_LINE_3D).size(), 21u);
+    EXPECT_EQ(CallsOf(Call::SET_CONFIG_FLAGS)[0].number, FLAG_OFFSCREEN);
+    EXPECT_TRUE(CallsOf(Call::INIT_AUDIO_DEVICE).empty());
+    // Travel from 7.5 s at 6 units a second, frame by frame: frames 450 to 1200.
+    EXPECT_NEAR(showState.roadDistance, -751.0f / 10.0f, 0.01f);
+}
+
+TEST(Shot, RoundsToTheNearestFrame)
+{
+    ResetRecorder();
+    ShowOptions options{ ShowMode::SHOT, false, 320, 180, 0.0083f, "unused.png" };
+    RenderShot(options);
+    EXPECT_EQ(CallsOf(Call::END_DRAWING).size(), 1u);
+    ResetRecorder();
+    options.shotSeconds = 0.0084f;
+    RenderShot(options);
+    EXPECT_EQ(CallsOf(Call::END_DRAWING).size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// Command-line options: accepted forms, defaults and one-line errors.
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Parsed {
+    bool ok;
+    ShowOptions options;
+    std::string error;
+};
+
+Parsed Parse(std::vector<const char *> args)
+{
+    args.insert(args.begin(), "quillon-demo");
+    Parsed parsed{};
+    char error[256] = "";
+    parsed.ok = ParseOptions((int)args.size(), args.data(), &parsed.options, error, (int)sizeof(error));
+    parsed.error = error;
+    return parsed;
+}
+
+TEST(Options, AcceptedForms)
+{
+    struct Case { std::vector<const char *> args; ShowMode mode; bool windowed; int width, height; } cases[] = {
+        { {}, ShowMode::LIVE, false, 0, 0 },
+        { { "--windowed" }, ShowMode::LIVE, true, 1280, 720 },
+        { { "--windowed", "--size", "800x600" }, ShowMode::LIVE, true, 800, 600 },
+        { { "--size", "800x600", "--windowed" }, ShowMode::LIVE, true, 800, 600 },
+        { { "--shot", "20", "out.png" }, ShowMode::SHOT, false, 1920, 1080 },
+        { { "--shot", "96.75", "out.png", "--size", "1280x720" }, ShowMode::SHOT, false, 1280, 720 },
+        { { "--help" }, ShowMode::HELP, false, 0, 0 },
+        { { "--windowed", "--help" }, ShowMode::HELP, true, 0, 0 },
+    };
+    for (const Case &c : cases) {
+        Parsed parsed = Parse(c.args);
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        EXPECT_EQ(parsed.options.mode, c.mode);
+        if (c.mode == ShowMode::HELP) continue;
+        EXPECT_EQ(parsed.options.windowed, c.windowed);
+        EXPECT_EQ(parsed.options.width, c.width);
+        EXPECT_EQ(parsed.options.height, c.height);
+    }
+    Parsed shot = Parse({ "--shot", "96.75", "out.png" });
+    EXPECT_EQ(shot.options.shotSeconds, 96.75f);
+    EXPECT_STREQ(shot.options.shotPath, "out.png");
+}
+
+TEST(Options, RejectedWithAOneLineMessage)
+{
+    struct Case { std::vector<const char *> args; const char *mentions; } cases[] = {
+        { { "--fullscreen" }, "--fullscreen" },
+        { { "song.wav" }, "song.wav" },
+        { { "--size" }, "--size" },
+        { { "--windowed", "--size", "800" }, "800" },
+        { { "--windowed", "--size", "0x600" }, "0x600" },
+        { { "--windowed", "--size", "800x-1" }, "800x-1" },
+        { { "--windowed", "--size", "800x600x2" }, "800x600x2" },
+        { { "--windowed", "--size", "99999x600" }, "99999x600" },
+        { { "--size", "800x600" }, "--windowed" },
+        { { "--shot", "20" }, "--shot" },
+        { { "--shot", "abc", "out.png" }, "abc" },
+        { { "--shot", "-1", "out.png" }, "-1" },
+        { { "--shot", "137.5", "out.png" }, "137.5" },
+        { { "--shot", "nan", "out.png" }, "nan" },
+        { { "--shot", "20", "out.png", "--windowed" }, "--windowed" },
+    };
+    for (const Case &c : cases) {
+        Parsed parsed = Parse(c.args);
+        EXPECT_FALSE(parsed.ok) << c.mentions;
+        EXPECT_NE(parsed.error.find(c.mentions), std::string::npos) << parsed.error;
+        EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << parsed.error;
+    }
+}
+
+TEST(Options, HelpNamesEveryOption)
+{
+    std::string usage = UsageText();
+    for (const char *option : { "--windowed", "--size", "--shot", "--help", "song.wav" }) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+}
+
+}  // namespace
