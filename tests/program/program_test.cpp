@@ -1,0 +1,171 @@
+// The real program, run as a process: frames rendered headless by --shot and probed at known
+// pixels, and the failures that must end a run before any window opens.
+#include <gtest/gtest.h>
+
+#include <stb/stb_image.h>
+
+#include <sndfile.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProgramRun {
+    int status;
+    std::string output;
+};
+
+// Runs the program with arguments in directory, stdout and stderr captured together.
+ProgramRun RunProgram(const std::string &arguments, const fs::path &directory, const std::string &environment = "")
+{
+    std::string command = "cd '" + directory.string() + "' && " + environment + " '" QUILLON_DEMO_PATH "' " + arguments + " 2>&1";
+    ProgramRun run{ -1, "" };
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    char buffer[512];
+    while (fgets(buffer, sizeof(buffer), pipe)) run.output += buffer;
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+fs::path TempDirectory(const char *name)
+{
+    fs::path directory = fs::temp_directory_path() / (std::string("quillon-program-") + name + "-" + std::to_string(getpid()));
+    fs::remove_all(directory);
+    fs::create_directories(directory);
+    return directory;
+}
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    const unsigned char *At(int x, int y) const { return &rgba[((size_t)y * (size_t)width + (size_t)x) * 4]; }
+};
+
+Image LoadPng(const fs::path &path)
+{
+    Image image;
+    int channels = 0;
+    unsigned char *pixels = stbi_load(path.c_str(), &image.width, &image.height, &channels, 4);
+    if (pixels) {
+        image.rgba.assign(pixels, pixels + (size_t)image.width * (size_t)image.height * 4);
+        stbi_image_free(pixels);
+    }
+    return image;
+}
+
+::testing::AssertionResult PixelIs(const Image &image, int x, int y, int r, int g, int b)
+{
+    const unsigned char *p = image.At(x, y);
+    if (p[0] == r && p[1] == g && p[2] == b && p[3] == 255) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is {" << (int)p[0] << ", " << (int)p[1]
+                                         << ", " << (int)p[2] << ", " << (int)p[3] << "}, expected {" << r << ", " << g << ", " << b << ", 255}";
+}
+
+TEST(Program, ShotOfTheRoadAtTwentySeconds)
+{
+    fs::path directory = TempDirectory("road");
+    ProgramRun run = RunProgram("--shot 20 road.png --size 1280x720", directory, "env -u DISPLAY");
+    ASSERT_EQ(run.status, 0) << run.output;
+    Image image = LoadPng(directory / "road.png");
+    ASSERT_EQ(image.width, 1280);
+    ASSERT_EQ(image.height, 720);
+    EXPECT_TRUE(PixelIs(image, 640, 100, 10, 5, 20));    // sky: the clear colour
+    EXPECT_TRUE(PixelIs(image, 760, 450, 20, 20, 20));   // road strip beside the dashes
+    EXPECT_TRUE(PixelIs(image, 395, 320, 255, 255, 100)); // left post, beat 42 is even
+    // The floor line 4.9 units ahead lies near row 370, right of the road.
+    bool lineFound = false;
+    for (int y = 368; y <= 372; y++) {
+        const unsigned char *p = image.At(1000, y);
+        lineFound = lineFound || (p[0] == 200 && p[1] == 0 && p[2] == 255);
+    }
+    EXPECT_TRUE(lineFound);
+    fs::remove_all(directory);
+}
+
+TEST(Program, ShotNeedsNoDisplayAndNoSong)
+{
+    fs::path directory = TempDirectory("bare");
+    ProgramRun run = RunProgram("--shot 0 start.png --size 64x36", directory, "env -u DISPLAY SDL_AUDIODRIVER=none");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(fs::exists(directory / "start.png"));
+    fs::remove_all(directory);
+}
+
+TEST(Program, ShotToAnUnwritablePathFails)
+{
+    fs::path directory = TempDirectory("unwritable");
+    ProgramRun run = RunProgram("--shot 1 /nonexistent-dir/out.png --size 64x36", directory);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("/nonexistent-dir/out.png"), std::string::npos) << run.output;
+    fs::remove_all(directory);
+}
+
+void WriteWav(const fs::path &path, int frames)
+{
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    std::vector<short> samples((size_t)frames * 2, 0);
+    sf_writef_short(file, samples.data(), frames);
+    sf_close(file);
+}
+
+TEST(Program, BadSongFailsBeforeAnyWindow)
+{
+    struct Case { const char *name; const char *cause; } cases[] = {
+        { "missing", "No such file or directory" },
+        { "directory", "song.wav" },
+        { "empty", "song.wav" },
+        { "text", "song.wav" },
+    };
+    for (const Case &c : cases) {
+        fs::path directory = TempDirectory(c.name);
+        std::string kind = c.name;
+        if (kind == "directory") fs::create_directory(directory / "song.wav");
+        if (kind == "empty") { FILE *f = fopen((directory / "song.wav").c_str(), "wb"); fclose(f); }
+        if (kind == "text") { FILE *f = fopen((directory / "song.wav").c_str(), "wb"); fputs("not a wav file\n", f); fclose(f); }
+        ProgramRun run = RunProgram("--windowed", directory, "env -u DISPLAY SDL_AUDIODRIVER=dummy");
+        EXPECT_EQ(run.status, 1) << c.name << ": " << run.output;
+        EXPECT_NE(run.output.find("FATAL: FILEIO: [song.wav]"), std::string::npos) << c.name << ": " << run.output;
+        EXPECT_NE(run.output.find(c.cause), std::string::npos) << c.name << ": " << run.output;
+        // One line and nothing else: no window or audio device was tried.
+        EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << c.name << ": " << run.output;
+        fs::remove_all(directory);
+    }
+}
+
+TEST(Program, LiveShowWithoutDisplayFails)
+{
+    fs::path directory = TempDirectory("nodisplay");
+    WriteWav(directory / "song.wav", 4410);
+    ProgramRun run = RunProgram("--windowed", directory, "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("FATAL: "), std::string::npos) << run.output;
+    fs::remove_all(directory);
+}
+
+TEST(Program, HelpAndBadOptions)
+{
+    fs::path directory = TempDirectory("options");
+    ProgramRun help = RunProgram("--help", directory);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("--shot SECONDS OUT.png"), std::string::npos) << help.output;
+    ProgramRun bad = RunProgram("--bogus", directory);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.output.find("--bogus"), std::string::npos) << bad.output;
+    fs::remove_all(directory);
+}
+
+}  // namespace
