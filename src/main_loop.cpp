@@ -12,6 +12,24 @@
 static const char *const WINDOW_TITLE = "Quillon Demo";
 static const int SHOT_FRAMES_PER_SECOND = 60;
 
+// What the closing log line reports of the frames drawn.
+struct FrameStats {
+    int frames;
+    float shortestFrame;  // frame times, leaving out the first frame's 0
+    float longestFrame;
+    float lastShowTime;
+};
+
+static void CountFrame(FrameStats *stats, float frameTime, float t)
+{
+    if (stats->frames > 0) {
+        if (stats->frames == 1 || frameTime < stats->shortestFrame) stats->shortestFrame = frameTime;
+        if (frameTime > stats->longestFrame) stats->longestFrame = frameTime;
+    }
+    stats->frames++;
+    stats->lastShowTime = t;
+}
+
 int RunLiveShow(const ShowOptions &options)
 {
     // A missing or undecodable track would otherwise freeze the show at its first picture.
@@ -39,6 +57,7 @@ int RunLiveShow(const ShowOptions &options)
     float showStartTime = (float)GetTime();
 
     // ---- Frame loop
+    FrameStats stats = { 0, 0.0f, 0.0f, 0.0f };
     if (!WindowShouldClose()) {
         for (;;) {
             double elapsed = GetTime() - (double)showStartTime;
@@ -48,9 +67,12 @@ int RunLiveShow(const ShowOptions &options)
             float t = GetMusicTimePlayed(music);
             UpdateShowState(t, frameTime);
             DrawShowFrame(t);
+            CountFrame(&stats, frameTime, t);
             if (WindowShouldClose()) break;
         }
     }
+    TraceLog(LOG_INFO, "SHOW: %d frames to show time %.2f s, frame time %.1f to %.1f ms", stats.frames,
+             (double)stats.lastShowTime, (double)stats.shortestFrame * 1000.0, (double)stats.longestFrame * 1000.0);
 
     // ---- Shutdown
     StopMusicStream(music);
