@@ -1,0 +1,168 @@
+// The playback device: SDL2's audio subsystem only (the window code owns video). One device,
+// float stereo, whose callback mixes the attached music streams. Without a device the streams
+// fall back to the silent clock (music_stream.cpp). Depends on SDL2 and, to mute ALSA's own
+// error printing while SDL probes it, on libasound if SDL loaded it.
+#include "platform/desktop/audio_internal.h"
+#include "platform/platform.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+struct AudioDevice {
+    bool initialized;         // InitAudioDevice ran (with a device or silently)
+    bool subsystem;           // SDL's audio subsystem is ours to quit
+    SDL_AudioDeviceID id;     // 0: no device, the silent clock stands in
+    int rate;
+    int channels;
+    uint32_t ringFrames;
+    MusicContext *streams[AUDIO_MAX_STREAMS];  // changed only with the callback held off
+};
+
+static AudioDevice device;
+
+//------------------------------------------------------------------------------------------------
+// Callback (SDL's audio thread): no locks of ours, no allocation
+//------------------------------------------------------------------------------------------------
+void MixStream(MusicContext *music, float *out, uint32_t frames, uint64_t now)
+{
+    if (music->state.load(std::memory_order_acquire) != MUSIC_PLAYING) return;
+    // Read before the ring: once the producer is done, every frame it wrote is visible below.
+    const bool producerDone = music->producerDone.load(std::memory_order_acquire);
+    const uint32_t taken = RingMixInto(music->ring, out, frames);
+    const uint64_t before = music->consumed;
+    music->consumed = before + taken;
+    PublishClock(music->clock, ClockSample{ before, music->consumed, now });
+    if (producerDone && music->ring.readFrames.load(std::memory_order_relaxed) ==
+                            music->ring.writeFrames.load(std::memory_order_relaxed)) {
+        music->state.store(MUSIC_ENDED, std::memory_order_release);
+    }
+}
+
+static void DeviceCallback(void *, Uint8 *stream, int len)
+{
+    std::memset(stream, 0, (size_t)len);  // float silence is all zero bits
+    const uint32_t frames = (uint32_t)len / (uint32_t)(sizeof(float) * (size_t)device.channels);
+    const uint64_t now = SDL_GetPerformanceCounter();
+    for (MusicContext *music : device.streams) {
+        if (music) MixStream(music, (float *)stream, frames, now);
+    }
+}
+
+//------------------------------------------------------------------------------------------------
+// ALSA prints a page of configuration errors to stderr when there is no sound card. SDL reports
+// the same failure through SDL_GetError, which goes to the log, so mute ALSA during the probe.
+//------------------------------------------------------------------------------------------------
+using AlsaErrorHandler = void (*)(const char *, int, const char *, int, const char *, ...);
+
+static void IgnoreAlsaError(const char *, int, const char *, int, const char *, ...) {}
+
+static void MuteAlsa(bool mute)
+{
+    // RTLD_NOLOAD: only if SDL's ALSA driver already loaded the library.
+    void *alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (!alsa) return;
+    using SetHandler = int (*)(AlsaErrorHandler);
+    SetHandler setHandler = (SetHandler)dlsym(alsa, "snd_lib_error_set_handler");
+    if (setHandler) setHandler(mute ? IgnoreAlsaError : nullptr);  // null restores ALSA's own
+    dlclose(alsa);
+}
+
+//------------------------------------------------------------------------------------------------
+// Device
+//------------------------------------------------------------------------------------------------
+static uint32_t RingFramesFor(int rate)
+{
+    // At least a second: UpdateMusicStream may be late by many frames without a gap.
+    uint32_t frames = 4096;
+    while (frames < (uint32_t)rate) frames *= 2;
+    return frames;
+}
+
+void InitAudioDevice(void)
+{
+    if (device.initialized) {
+        TraceLog(LOG_WARNING, "AUDIO: Device already initialized");
+        return;
+    }
+    device = AudioDevice{};
+    device.initialized = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        TraceLog(LOG_WARNING, "AUDIO: No audio subsystem (%s); playing silently", SDL_GetError());
+        return;
+    }
+    device.subsystem = true;
+
+    SDL_AudioSpec want{}, have{};
+    want.freq = AUDIO_DEVICE_RATE;
+    want.format = AUDIO_F32SYS;
+    want.channels = AUDIO_DEVICE_CHANNELS;
+    want.samples = AUDIO_DEVICE_BUFFER_FRAMES;
+    want.callback = DeviceCallback;
+    MuteAlsa(true);
+    // Format and channels stay as asked (SDL converts); a native rate spares a second resampling.
+    device.id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    MuteAlsa(false);
+    if (device.id == 0) {
+        TraceLog(LOG_WARNING, "AUDIO: No playback device (%s); playing silently", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        device.subsystem = false;
+        return;
+    }
+    device.rate = have.freq;
+    device.channels = have.channels;
+    device.ringFrames = RingFramesFor(have.freq);
+    SDL_PauseAudioDevice(device.id, 0);
+    TraceLog(LOG_INFO, "AUDIO: Device initialized: %d Hz, %d channels, %d-frame buffer (%s)", device.rate,
+             device.channels, (int)have.samples, SDL_GetCurrentAudioDriver());
+}
+
+void CloseAudioDevice(void)
+{
+    if (!device.initialized) return;
+    if (device.id != 0) SDL_CloseAudioDevice(device.id);  // joins the audio thread
+    if (device.subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    const bool hadDevice = device.id != 0;
+    device = AudioDevice{};
+    if (hadDevice) TraceLog(LOG_INFO, "AUDIO: Device closed");
+}
+
+bool IsAudioDeviceReady(void) { return device.id != 0; }
+
+bool AudioDeviceOpen(void) { return device.id != 0; }
+int AudioDeviceRate(void) { return device.rate; }
+int AudioDeviceChannels(void) { return device.channels; }
+uint32_t AudioRingFrames(void) { return device.ringFrames; }
+
+bool AttachStream(MusicContext *music)
+{
+    if (device.id == 0) return false;
+    bool attached = false;
+    SDL_LockAudioDevice(device.id);
+    for (MusicContext *&slot : device.streams) {
+        if (!slot) {
+            slot = music;
+            attached = true;
+            break;
+        }
+    }
+    SDL_UnlockAudioDevice(device.id);
+    return attached;
+}
+
+void DetachStream(MusicContext *music)
+{
+    if (device.id == 0) return;
+    SDL_LockAudioDevice(device.id);
+    for (MusicContext *&slot : device.streams) {
+        if (slot == music) slot = nullptr;
+    }
+    SDL_UnlockAudioDevice(device.id);
+}
+
+void WithDeviceLocked(void (*reset)(MusicContext *), MusicContext *music)
+{
+    if (device.id != 0) SDL_LockAudioDevice(device.id);
+    reset(music);
+    if (device.id != 0) SDL_UnlockAudioDevice(device.id);
+}

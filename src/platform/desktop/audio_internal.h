@@ -1,0 +1,119 @@
+// Internal to the desktop audio: the device, the music streams it plays, and the pieces they
+// share (ring, play clock, file checks). Depends on SDL2 and libsndfile; only the audio files of
+// platform/desktop and their tests include it.
+//
+// Threads: the main thread decodes (UpdateMusicStream) into each stream's ring; the device
+// callback on SDL's audio thread mixes the rings and counts the frames it hands over. They
+// share only atomics; the main thread locks the device just to restart or detach a stream.
+#pragma once
+
+#include "platform/desktop/audio_ring.h"
+
+#include <SDL.h>
+#include <sndfile.h>
+
+#include <atomic>
+#include <cstdint>
+
+//------------------------------------------------------------------------------------------------
+// Tunables
+//------------------------------------------------------------------------------------------------
+constexpr int AUDIO_DEVICE_RATE = 44100;          // asked of the device; it may pick another rate
+constexpr int AUDIO_DEVICE_CHANNELS = 2;          // stereo; SDL converts if the device differs
+constexpr int AUDIO_DEVICE_BUFFER_FRAMES = 1024;  // one callback, about 23 ms at 44.1 kHz
+constexpr int AUDIO_MAX_STREAMS = 4;              // music streams mixed at once
+constexpr int MUSIC_READ_FRAMES = 4096;           // frames decoded per libsndfile read
+constexpr int MUSIC_MAX_CHANNELS = 8;             // refuse more
+constexpr int MUSIC_MAX_RATE = 384000;            // refuse higher sample rates as broken headers
+
+//------------------------------------------------------------------------------------------------
+// Play clock: what the callback last handed to the device, read by the main thread
+//------------------------------------------------------------------------------------------------
+struct ClockSample {
+    uint64_t framesBefore;  // device frames consumed before the last callback
+    uint64_t framesAfter;   // ... and after it: the frames handed to the device so far
+    uint64_t stamp;         // performance counter when that callback ran
+};
+
+// A sequence lock: the callback is the only writer, the reader retries while a write is open.
+struct PlayClock {
+    std::atomic<uint32_t> sequence;
+    std::atomic<uint64_t> framesBefore;
+    std::atomic<uint64_t> framesAfter;
+    std::atomic<uint64_t> stamp;
+};
+
+void PublishClock(PlayClock &clock, ClockSample sample);  // callback side (or under the device lock)
+ClockSample ReadClock(const PlayClock &clock);             // main thread
+
+// Device frames heard by `now`: the frames before the last callback plus the time since it,
+// never past the frames handed over. Moves smoothly between callbacks.
+double SmoothFrames(ClockSample sample, uint64_t now, uint64_t ticksPerSecond, int rate);
+
+//------------------------------------------------------------------------------------------------
+// Music streams
+//------------------------------------------------------------------------------------------------
+enum MusicState { MUSIC_STOPPED = 0, MUSIC_PLAYING, MUSIC_ENDED };
+
+// libsndfile reads through our own callbacks on `fd` and keeps this record's address, so it
+// stays where it was opened until CloseMusicFile.
+struct MusicFile {
+    SNDFILE *file;
+    int fd;             // ours alone: libsndfile never opens or closes it
+    int64_t frames;
+    int sampleRate;
+    int channels;
+};
+
+// Opens a regular file without blocking on FIFOs or devices, decodes its header and checks it
+// is playable. On failure returns false with the cause in why and nothing left open.
+bool OpenMusicFile(const char *fileName, MusicFile *out, char *why, int whySize);
+void CloseMusicFile(MusicFile *file);
+
+struct MusicContext {
+    MusicFile source;
+    double length;             // seconds of the whole file
+    bool silent;               // no device: the silent clock stands in
+    bool looping;              // copied from the Music by Play and Update (it is passed by value)
+
+    // Device path: decode -> converter (file rate/channels to the device's) -> ring -> callback.
+    SDL_AudioStream *converter;
+    float *readBuffer;         // MUSIC_READ_FRAMES * channels of the file
+    AudioRing ring;            // in device frames
+    int deviceRate;
+
+    // Main thread only.
+    int64_t framesSinceRewind; // file frames decoded since the start or the last loop
+    int64_t framesDecoded;     // file frames decoded since PlayMusicStream, loops included
+    bool fileEnded;            // the decoder ran dry
+    uint64_t ringTarget;       // once it has: device frames the whole play comes to
+    int64_t silenceFed;        // file frames of silence pushed through the resampler since
+    double endSeconds;         // where a finished stream stops: its length, or where data ended
+    double floorSeconds;       // the last reported position; time never goes back
+    uint64_t silentStart;      // silent clock: counter at PlayMusicStream
+
+    // Shared with the callback.
+    std::atomic<int> state;            // MusicState; the callback only turns PLAYING into ENDED
+    std::atomic<bool> producerDone;    // every frame of the track is in the ring
+    uint64_t consumed;                 // callback only (reset under the device lock)
+    PlayClock clock;
+};
+
+//------------------------------------------------------------------------------------------------
+// Device
+//------------------------------------------------------------------------------------------------
+bool AudioDeviceOpen(void);      // a real device is playing (not the silent clock)
+int AudioDeviceRate(void);
+int AudioDeviceChannels(void);
+uint32_t AudioRingFrames(void);  // ring size for a stream: a power of two, at least a second
+
+// Attach a stream to the mixer / detach it; false when the mixer is full or there is no device.
+bool AttachStream(MusicContext *music);
+void DetachStream(MusicContext *music);
+
+// Runs `reset` with the callback held off, so a stream's ring and counters can be rewound.
+void WithDeviceLocked(void (*reset)(MusicContext *), MusicContext *music);
+
+// The callback's work for one stream: mixes up to `frames` from its ring into `out`, counts
+// them, publishes the clock and ends the stream when its last frame has been handed over.
+void MixStream(MusicContext *music, float *out, uint32_t frames, uint64_t now);

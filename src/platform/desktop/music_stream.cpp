@@ -1,0 +1,252 @@
+// Music streams: libsndfile decodes on the main thread (UpdateMusicStream), SDL_AudioStream
+// converts to the device's rate and channels, and the result waits in a ring for the device
+// callback. The play position is what the callback handed over, smoothed between callbacks;
+// without a device the high-resolution timer stands in. Depends on SDL2 and libsndfile.
+#include "platform/desktop/audio_internal.h"
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+static MusicContext *Context(Music music) { return (MusicContext *)music.ctxData; }
+
+static void FreeContext(MusicContext *music)
+{
+    DetachStream(music);  // the callback no longer sees it after this
+    if (music->converter) SDL_FreeAudioStream(music->converter);
+    delete[] music->readBuffer;
+    delete[] music->ring.samples;
+    CloseMusicFile(&music->source);
+    delete music;
+}
+
+// Allocates everything the stream will need while it plays; false with the cause otherwise.
+static bool PrepareDevicePath(MusicContext *music, const char **cause)
+{
+    const int channels = AudioDeviceChannels();
+    music->deviceRate = AudioDeviceRate();
+    music->converter = SDL_NewAudioStream(AUDIO_F32SYS, (Uint8)music->source.channels, music->source.sampleRate,
+                                          AUDIO_F32SYS, (Uint8)channels, music->deviceRate);
+    music->readBuffer = new (std::nothrow) float[(size_t)MUSIC_READ_FRAMES * (size_t)music->source.channels];
+    music->ring.capacityFrames = AudioRingFrames();
+    music->ring.channels = channels;
+    music->ring.samples = new (std::nothrow) float[(size_t)music->ring.capacityFrames * (size_t)channels];
+    if (!music->converter) *cause = SDL_GetError();
+    else if (!music->readBuffer || !music->ring.samples) *cause = "out of memory";
+    else if (!AttachStream(music)) *cause = "too many music streams";
+    return *cause == nullptr;
+}
+
+Music LoadMusicStream(const char *fileName)
+{
+    const char *name = fileName ? fileName : "";
+    MusicContext *music = new (std::nothrow) MusicContext{};
+    char why[128] = "out of memory";
+    // The file is opened in place: libsndfile keeps the address of music->source.
+    if (!music || !OpenMusicFile(fileName, &music->source, why, (int)sizeof why)) {
+        TraceLog(LOG_WARNING, "FILEIO: [%s] Music file could not be opened: %s", name, why);
+        delete music;
+        return Music{};
+    }
+    const MusicFile &source = music->source;
+    music->length = (double)source.frames / (double)source.sampleRate;
+    music->endSeconds = music->length;
+    music->looping = true;
+    music->silent = !AudioDeviceOpen();
+    const char *cause = nullptr;
+    if (!music->silent && !PrepareDevicePath(music, &cause)) {
+        TraceLog(LOG_WARNING, "FILEIO: [%s] Music file could not be opened: %s", name, cause);
+        FreeContext(music);
+        return Music{};
+    }
+    TraceLog(LOG_INFO, "STREAM: [%s] %d Hz, %d channels, %.2f s", name, source.sampleRate, source.channels,
+             music->length);
+    return Music{ (unsigned int)source.frames, (unsigned int)source.sampleRate, (unsigned int)source.channels, true,
+                  music };
+}
+
+bool IsMusicValid(Music music) { return music.ctxData != nullptr; }
+
+void UnloadMusicStream(Music music)
+{
+    if (Context(music)) FreeContext(Context(music));
+}
+
+//------------------------------------------------------------------------------------------------
+// Producing: file -> converter -> ring (main thread)
+//------------------------------------------------------------------------------------------------
+static void FinishProducing(MusicContext *music)
+{
+    // A short read (truncated file, read error) ends the music where the data ends.
+    const MusicFile &source = music->source;
+    music->endSeconds = music->framesSinceRewind >= source.frames
+                            ? music->length
+                            : (double)music->framesSinceRewind / (double)source.sampleRate;
+    music->producerDone.store(true, std::memory_order_release);
+}
+
+static void DecodeChunk(MusicContext *music)
+{
+    const MusicFile &source = music->source;
+    const sf_count_t got = sf_readf_float(source.file, music->readBuffer, MUSIC_READ_FRAMES);
+    if (got > 0) {
+        music->framesSinceRewind += got;
+        music->framesDecoded += got;
+        const int bytes = (int)got * source.channels * (int)sizeof(float);
+        if (SDL_AudioStreamPut(music->converter, music->readBuffer, bytes) == 0) return;
+    } else if (music->looping && music->framesSinceRewind > 0 && sf_seek(source.file, 0, SEEK_SET) == 0) {
+        music->framesSinceRewind = 0;  // the converter runs on across the seam
+        return;
+    }
+    // The data ends here, at the file's end or at a read error: play what was decoded.
+    music->fileEnded = true;
+    music->ringTarget = (uint64_t)std::llround((double)music->framesDecoded * music->deviceRate / source.sampleRate);
+}
+
+// SDL 2.26's resampler holds back its last few hundred frames and SDL_AudioStreamFlush does not
+// release them, so push silence through until the ring holds the whole play, then cut there.
+static bool FeedSilence(MusicContext *music)
+{
+    if (music->silenceFed >= music->source.sampleRate) return false;  // a second is far past any filter
+    const int frames = MUSIC_READ_FRAMES;
+    std::fill_n(music->readBuffer, (size_t)frames * (size_t)music->source.channels, 0.0f);
+    const int bytes = frames * music->source.channels * (int)sizeof(float);
+    if (SDL_AudioStreamPut(music->converter, music->readBuffer, bytes) != 0) return false;
+    music->silenceFed += frames;
+    return true;
+}
+
+static void FillRing(MusicContext *music)
+{
+    const int frameBytes = (int)sizeof(float) * music->ring.channels;
+    while (!music->producerDone.load(std::memory_order_relaxed)) {
+        uint64_t wanted = UINT64_MAX;
+        if (music->fileEnded) {
+            const uint64_t written = music->ring.writeFrames.load(std::memory_order_relaxed);
+            if (written >= music->ringTarget) {
+                FinishProducing(music);
+                return;
+            }
+            wanted = music->ringTarget - written;
+        }
+        uint32_t space = 0;
+        float *span = RingWriteSpan(music->ring, &space);
+        if (space == 0) return;
+        wanted = std::min(wanted, (uint64_t)space);
+        const int ready = SDL_AudioStreamAvailable(music->converter) / frameBytes;
+        if (ready > 0) {
+            const int frames = (int)std::min((uint64_t)ready, wanted);
+            const int got = SDL_AudioStreamGet(music->converter, span, frames * frameBytes);
+            if (got <= 0) FinishProducing(music);
+            else RingCommit(music->ring, (uint32_t)(got / frameBytes));
+        } else if (!music->fileEnded) {
+            DecodeChunk(music);
+        } else if (!FeedSilence(music)) {
+            FinishProducing(music);
+        }
+    }
+}
+
+//------------------------------------------------------------------------------------------------
+// Control
+//------------------------------------------------------------------------------------------------
+// Runs with the callback held off.
+static void ResetPlayback(MusicContext *music)
+{
+    music->state.store(MUSIC_STOPPED, std::memory_order_relaxed);
+    music->producerDone.store(false, std::memory_order_relaxed);
+    RingReset(music->ring);
+    music->consumed = 0;
+    PublishClock(music->clock, ClockSample{ 0, 0, SDL_GetPerformanceCounter() });
+}
+
+static void Rewind(MusicContext *music)
+{
+    music->floorSeconds = 0.0;
+    music->endSeconds = music->length;
+    if (music->silent) {
+        music->state.store(MUSIC_STOPPED, std::memory_order_relaxed);
+        return;
+    }
+    WithDeviceLocked(ResetPlayback, music);
+    sf_seek(music->source.file, 0, SEEK_SET);
+    SDL_AudioStreamClear(music->converter);
+    music->framesSinceRewind = 0;
+    music->framesDecoded = 0;
+    music->fileEnded = false;
+    music->ringTarget = 0;
+    music->silenceFed = 0;
+}
+
+void PlayMusicStream(Music music)
+{
+    MusicContext *context = Context(music);
+    if (!context) return;
+    context->looping = music.looping;
+    Rewind(context);
+    if (context->silent) context->silentStart = SDL_GetPerformanceCounter();
+    else FillRing(context);  // a full ring before the callback starts taking from it
+    context->state.store(MUSIC_PLAYING, std::memory_order_release);
+}
+
+void StopMusicStream(Music music)
+{
+    if (Context(music)) Rewind(Context(music));
+}
+
+void UpdateMusicStream(Music music)
+{
+    MusicContext *context = Context(music);
+    if (!context) return;
+    context->looping = music.looping;
+    if (context->silent || context->state.load(std::memory_order_acquire) != MUSIC_PLAYING) return;
+    FillRing(context);
+}
+
+//------------------------------------------------------------------------------------------------
+// Time
+//------------------------------------------------------------------------------------------------
+static double SilentSeconds(MusicContext *music)
+{
+    const double elapsed = (double)(SDL_GetPerformanceCounter() - music->silentStart) /
+                           (double)SDL_GetPerformanceFrequency();
+    if (!music->looping && elapsed >= music->length) {
+        music->state.store(MUSIC_ENDED, std::memory_order_relaxed);
+        return music->length;
+    }
+    return elapsed;
+}
+
+static double DeviceSeconds(MusicContext *music, int state)
+{
+    // The state was read first: an ended stream's clock already holds its last handover.
+    const ClockSample sample = ReadClock(music->clock);
+    const double frames = SmoothFrames(sample, SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency(),
+                                       music->deviceRate);
+    const double seconds = frames / (double)music->deviceRate;
+    if (music->looping) return seconds;
+    // Resampling may leave the count a frame or two off the file's length: end exactly on it.
+    if (state == MUSIC_ENDED && frames >= (double)sample.framesAfter) return music->endSeconds;
+    return seconds < music->endSeconds ? seconds : music->endSeconds;
+}
+
+float GetMusicTimePlayed(Music music)
+{
+    MusicContext *context = Context(music);
+    if (!context) return 0.0f;
+    const int state = context->state.load(std::memory_order_acquire);
+    if (state == MUSIC_STOPPED) return 0.0f;
+    if (state == MUSIC_ENDED && context->silent) return (float)context->endSeconds;
+    double seconds = context->silent ? SilentSeconds(context) : DeviceSeconds(context, state);
+    if (seconds < context->floorSeconds) seconds = context->floorSeconds;  // never back
+    context->floorSeconds = seconds;
+    if (context->looping) seconds = std::fmod(seconds, context->length);
+    return (float)seconds;
+}
+
+float GetMusicTimeLength(Music music)
+{
+    const MusicContext *context = Context(music);
+    return context ? (float)context->length : 0.0f;
+}

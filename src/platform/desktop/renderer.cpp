@@ -1,0 +1,98 @@
+// The renderer's frame work: flushing the batch in submission order, the 2D and 3D passes,
+// clears, and read-back of the offscreen target. Only depth testing and the MVP change during
+// a run; renderer_setup.cpp fixes everything else. Depends on libepoxy.
+#include "platform/desktop/offscreen.h"
+#include "platform/desktop/renderer.h"
+#include "platform/desktop/renderer_gl.h"
+
+#include <cstring>
+
+Batch batch;
+
+void BatchFlush(void)
+{
+    if (batch.commandCount == 0) return;
+    glBindBuffer(GL_ARRAY_BUFFER, glObjects.vertexBuffer);
+    // A fresh store of just the bytes used: the driver never waits for the previous flush's
+    // draws, and llvmpipe takes it ten times faster than orphaning the full-size store.
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)((size_t)batch.vertexCount * sizeof(Vertex)), batch.vertices, GL_STREAM_DRAW);
+    for (int i = 0; i < batch.commandCount; i++) {
+        const DrawCommand &command = batch.commands[i];
+        switch (command.kind) {
+        case DRAW_LINES: glDrawArrays(GL_LINES, command.firstVertex, command.vertexCount); break;
+        case DRAW_TRIANGLES: glDrawArrays(GL_TRIANGLES, command.firstVertex, command.vertexCount); break;
+        case DRAW_CUBES:
+            glDrawElementsBaseVertex(GL_TRIANGLES, command.vertexCount / CUBE_VERTEX_COUNT * CUBE_INDEX_COUNT,
+                                     GL_UNSIGNED_SHORT, nullptr, command.firstVertex);
+            break;
+        }
+    }
+    batch.vertexCount = 0;
+    batch.commandCount = 0;
+}
+
+void RendererBeginFrame(int screenWidth, int screenHeight, int framebufferWidth, int framebufferHeight)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, glObjects.framebuffer);
+    glViewport(0, 0, framebufferWidth, framebufferHeight);
+    glDisable(GL_DEPTH_TEST);
+    float mvp[16];
+    MatrixOrtho2D(mvp, (float)screenWidth, (float)screenHeight);
+    glUniformMatrix4fv(glObjects.mvpLocation, 1, GL_FALSE, mvp);
+}
+
+void RendererBegin3D(Camera3D camera, int framebufferWidth, int framebufferHeight)
+{
+    BatchFlush();
+    float mvp[16];
+    // A minimised window reports height 0; keep the aspect finite.
+    MatrixCamera(mvp, camera, (float)framebufferWidth / (float)(framebufferHeight > 0 ? framebufferHeight : 1));
+    glUniformMatrix4fv(glObjects.mvpLocation, 1, GL_FALSE, mvp);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void RendererEnd3D(int screenWidth, int screenHeight)
+{
+    BatchFlush();
+    float mvp[16];
+    MatrixOrtho2D(mvp, (float)screenWidth, (float)screenHeight);
+    glUniformMatrix4fv(glObjects.mvpLocation, 1, GL_FALSE, mvp);
+    glDisable(GL_DEPTH_TEST);
+}
+
+void RendererClear(Color color)
+{
+    glClearColor((float)color.r / 255.0f, (float)color.g / 255.0f, (float)color.b / 255.0f, (float)color.a / 255.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void RendererEndFrame(bool offscreen)
+{
+    BatchFlush();
+    // Nothing swaps an offscreen frame, so start the driver on it here rather than at read-back.
+    if (offscreen) glFlush();
+}
+
+bool ReadFrameRgba(unsigned char *pixels, int width, int height)
+{
+    if (glObjects.framebuffer == 0 || width != glObjects.targetWidth || height != glObjects.targetHeight || pixels == nullptr) return false;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, glObjects.framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    if (glGetError() != GL_NO_ERROR) return false;
+
+    // GL rows run bottom-up; swap them in small chunks so no row buffer is needed.
+    const size_t rowBytes = (size_t)width * 4;
+    unsigned char chunk[1024];
+    for (int top = 0, bottom = height - 1; top < bottom; top++, bottom--) {
+        unsigned char *a = pixels + (size_t)top * rowBytes;
+        unsigned char *b = pixels + (size_t)bottom * rowBytes;
+        for (size_t done = 0; done < rowBytes; done += sizeof(chunk)) {
+            size_t n = (rowBytes - done < sizeof(chunk)) ? rowBytes - done : sizeof(chunk);
+            memcpy(chunk, a + done, n);
+            memcpy(a + done, b + done, n);
+            memcpy(b + done, chunk, n);
+        }
+    }
+    return true;
+}

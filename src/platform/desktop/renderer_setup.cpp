@@ -1,0 +1,201 @@
+// Renderer set-up and tear-down: the shader pair, the vertex stream and static cube index
+// buffer, the white texel, the offscreen target (RGBA8 + 24-bit depth), and GL state fixed for
+// the whole run (blending, back-face culling, LEQUAL depth). Depends on libepoxy.
+#include "platform/desktop/renderer.h"
+#include "platform/desktop/renderer_gl.h"
+
+#include <cstddef>
+#include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+GlObjects glObjects;
+
+const uint16_t CUBE_INDEX_PATTERN[CUBE_INDEX_COUNT] = {
+    1, 3, 7, 1, 7, 5,  // +x
+    0, 4, 6, 0, 6, 2,  // -x
+    2, 6, 7, 2, 7, 3,  // +y
+    0, 1, 5, 0, 5, 4,  // -y
+    4, 5, 7, 4, 7, 6,  // +z
+    0, 2, 3, 0, 3, 1,  // -z
+};
+
+static const char *const VERTEX_SHADER = R"(#version 330 core
+layout(location = 0) in vec3 vertexPosition;
+layout(location = 1) in vec2 vertexTexCoord;
+layout(location = 2) in vec4 vertexColor;
+uniform mat4 mvp;
+out vec2 fragTexCoord;
+out vec4 fragColor;
+void main()
+{
+    fragTexCoord = vertexTexCoord;
+    fragColor = vertexColor;
+    gl_Position = mvp * vec4(vertexPosition, 1.0);
+}
+)";
+
+static const char *const FRAGMENT_SHADER = R"(#version 330 core
+in vec2 fragTexCoord;
+in vec4 fragColor;
+uniform sampler2D texture0;
+out vec4 finalColor;
+void main()
+{
+    finalColor = texture(texture0, fragTexCoord) * fragColor;
+}
+)";
+static GLuint CompileShader(GLenum type, const char *source)
+{
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        char log[512];
+        glGetShaderInfoLog(shader, (GLsizei)sizeof(log), nullptr, log);
+        TraceLog(LOG_FATAL, "GL: glCompileShader failed: %s", log);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+static bool CreateProgram(void)
+{
+    GLuint vertex = CompileShader(GL_VERTEX_SHADER, VERTEX_SHADER);
+    GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
+    if (vertex == 0 || fragment == 0) return false;
+    glObjects.program = glCreateProgram();
+    glAttachShader(glObjects.program, vertex);
+    glAttachShader(glObjects.program, fragment);
+    glLinkProgram(glObjects.program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(glObjects.program, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        char log[512];
+        glGetProgramInfoLog(glObjects.program, (GLsizei)sizeof(log), nullptr, log);
+        TraceLog(LOG_FATAL, "GL: glLinkProgram failed: %s", log);
+        return false;
+    }
+    glUseProgram(glObjects.program);
+    glObjects.mvpLocation = glGetUniformLocation(glObjects.program, "mvp");
+    glUniform1i(glGetUniformLocation(glObjects.program, "texture0"), 0);
+    return true;
+}
+
+static void CreateBuffers(void)
+{
+    glGenVertexArrays(1, &glObjects.vao);
+    glBindVertexArray(glObjects.vao);
+
+    glGenBuffers(1, &glObjects.vertexBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, glObjects.vertexBuffer);
+    const GLsizei stride = (GLsizei)sizeof(Vertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, (const void *)offsetof(Vertex, x));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, (const void *)offsetof(Vertex, u));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, (const void *)offsetof(Vertex, r));
+
+    // Cube i of a draw uses corners 8i..8i+7 counted from the draw's base vertex.
+    std::vector<uint16_t> indices((size_t)MAX_CUBES_PER_DRAW * CUBE_INDEX_COUNT);
+    for (int cube = 0; cube < MAX_CUBES_PER_DRAW; cube++) {
+        for (int i = 0; i < CUBE_INDEX_COUNT; i++) {
+            indices[(size_t)(cube * CUBE_INDEX_COUNT + i)] = (uint16_t)(cube * CUBE_VERTEX_COUNT + CUBE_INDEX_PATTERN[i]);
+        }
+    }
+    glGenBuffers(1, &glObjects.indexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, glObjects.indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(indices.size() * sizeof(uint16_t)), indices.data(), GL_STATIC_DRAW);
+
+    // A 1x1 white texel stays bound so untextured shapes and atlas glyphs share one shader.
+    const unsigned char white[4] = { 255, 255, 255, 255 };
+    glGenTextures(1, &glObjects.whiteTexture);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, glObjects.whiteTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+}
+
+static bool CreateOffscreenTarget(int width, int height)
+{
+    glGenRenderbuffers(1, &glObjects.colorBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, glObjects.colorBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glGenRenderbuffers(1, &glObjects.depthBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, glObjects.depthBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glGenFramebuffers(1, &glObjects.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, glObjects.framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, glObjects.colorBuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, glObjects.depthBuffer);
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        TraceLog(LOG_FATAL, "GL: offscreen framebuffer %dx%d incomplete (status 0x%04X)", width, height, status);
+        return false;
+    }
+    glObjects.targetWidth = width;
+    glObjects.targetHeight = height;
+    return true;
+}
+
+// llvmpipe allocates and frees megabytes for every draw. By default glibc hands that memory
+// back to the kernel at each free, and every frame then pays for page faults all over again
+// (measured: 1,600 cubes took 7 ms to draw instead of 0.9 ms). Keep it mapped instead.
+static void KeepDriverMemoryMapped(void)
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
+}
+
+bool RendererInit(int framebufferWidth, int framebufferHeight, bool offscreen)
+{
+    KeepDriverMemoryMapped();
+    glObjects = GlObjects{};
+    batch.vertexCount = 0;
+    batch.commandCount = 0;
+    if (!CreateProgram()) return false;
+    CreateBuffers();
+    if (offscreen && !CreateOffscreenTarget(framebufferWidth, framebufferHeight)) return false;
+
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+
+    GLenum error = glGetError();
+    if (error != GL_NO_ERROR) {
+        TraceLog(LOG_FATAL, "GL: renderer set-up failed (glGetError 0x%04X)", error);
+        return false;
+    }
+    return true;
+}
+
+void RendererShutdown(void)
+{
+    batch.vertexCount = 0;
+    batch.commandCount = 0;
+    if (glObjects.framebuffer != 0) glDeleteFramebuffers(1, &glObjects.framebuffer);
+    if (glObjects.colorBuffer != 0) glDeleteRenderbuffers(1, &glObjects.colorBuffer);
+    if (glObjects.depthBuffer != 0) glDeleteRenderbuffers(1, &glObjects.depthBuffer);
+    if (glObjects.whiteTexture != 0) glDeleteTextures(1, &glObjects.whiteTexture);
+    if (glObjects.indexBuffer != 0) glDeleteBuffers(1, &glObjects.indexBuffer);
+    if (glObjects.vertexBuffer != 0) glDeleteBuffers(1, &glObjects.vertexBuffer);
+    if (glObjects.vao != 0) glDeleteVertexArrays(1, &glObjects.vao);
+    if (glObjects.program != 0) glDeleteProgram(glObjects.program);
+    glObjects = GlObjects{};
+}

@@ -1,0 +1,205 @@
+// Window and GL context on SDL2: opening (live or offscreen), closing, events, cursor, screen
+// size. Only SDL's video subsystem is touched; audio opens its own. Frame timing is frame.cpp.
+#include "platform/desktop/desktop.h"
+#include "platform/desktop/renderer.h"
+#include "platform/platform.h"
+
+#include <epoxy/gl.h>
+
+#include <cstring>
+#include <ctime>
+
+DesktopWindow desktopWindow;
+
+void SetConfigFlags(unsigned int flags)
+{
+    desktopWindow.flags |= flags;
+}
+
+// Undoes whatever a failed InitWindow had set up; IsWindowReady stays false.
+static void AbandonWindow(void)
+{
+    if (desktopWindow.context != nullptr) SDL_GL_DeleteContext(desktopWindow.context);
+    if (desktopWindow.window != nullptr) SDL_DestroyWindow(desktopWindow.window);
+    desktopWindow.context = nullptr;
+    desktopWindow.window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+static bool IsHeadlessDriver(const char *driver)
+{
+    return driver == nullptr || strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0;
+}
+
+// Chooses VSync or self-pacing at the display's refresh rate (60 Hz when unknown).
+static void SetUpPacing(int refreshRate)
+{
+    desktopWindow.pace = false;
+    if (desktopWindow.offscreen) return;
+    if ((desktopWindow.flags & FLAG_VSYNC_HINT) == 0) {
+        SDL_GL_SetSwapInterval(0);
+        return;
+    }
+    if (SDL_GL_SetSwapInterval(1) == 0) return;
+    int hz = (refreshRate > 0) ? refreshRate : 60;
+    desktopWindow.pace = true;
+    desktopWindow.framePeriod = desktopWindow.counterFrequency / (uint64_t)hz;
+    TraceLog(LOG_INFO, "DISPLAY: VSync refused (%s), pacing frames to %d Hz", SDL_GetError(), hz);
+}
+
+void InitWindow(int width, int height, const char *title)
+{
+    if (desktopWindow.ready) {
+        TraceLog(LOG_WARNING, "WINDOW: already open");
+        return;
+    }
+    desktopWindow.offscreen = (desktopWindow.flags & FLAG_OFFSCREEN) != 0;
+    if (desktopWindow.offscreen) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    else SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        TraceLog(LOG_FATAL, "WINDOW: SDL video could not start: %s", SDL_GetError());
+        return;
+    }
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (!desktopWindow.offscreen && IsHeadlessDriver(driver)) {
+        // SDL falls back to its offscreen driver when no display answers; a live show needs one.
+        TraceLog(LOG_FATAL, "WINDOW: no display (SDL chose the '%s' video driver; is DISPLAY set?)", driver ? driver : "none");
+        AbandonWindow();
+        return;
+    }
+
+    SDL_DisplayMode mode = {};
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+        TraceLog(LOG_FATAL, "WINDOW: no display mode: %s", SDL_GetError());
+        AbandonWindow();
+        return;
+    }
+    TraceLog(LOG_INFO, "DISPLAY: %dx%d @ %d Hz (SDL video driver %s)", mode.w, mode.h, mode.refresh_rate, driver);
+
+    Uint32 windowFlags = SDL_WINDOW_OPENGL;
+    const bool fullscreen = !desktopWindow.offscreen && (desktopWindow.flags & FLAG_FULLSCREEN_MODE) != 0;
+    if (width <= 0 || height <= 0) {
+        width = mode.w;
+        height = mode.h;
+        if (fullscreen) windowFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    } else if (fullscreen) {
+        windowFlags |= SDL_WINDOW_FULLSCREEN;
+    }
+    if (desktopWindow.offscreen) windowFlags |= SDL_WINDOW_HIDDEN;
+    else if ((desktopWindow.flags & FLAG_WINDOW_RESIZABLE) != 0) windowFlags |= SDL_WINDOW_RESIZABLE;
+
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    // The offscreen target carries its own depth; the window's must be asked for (SDL's default is 16).
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, desktopWindow.offscreen ? 0 : 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, desktopWindow.offscreen ? 0 : 1);
+
+    desktopWindow.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, windowFlags);
+    if (desktopWindow.window == nullptr) {
+        TraceLog(LOG_FATAL, "WINDOW: SDL_CreateWindow %dx%d failed: %s", width, height, SDL_GetError());
+        AbandonWindow();
+        return;
+    }
+    desktopWindow.context = SDL_GL_CreateContext(desktopWindow.window);
+    if (desktopWindow.context == nullptr) {
+        TraceLog(LOG_FATAL, "GL: no OpenGL 3.3 core context: %s", SDL_GetError());
+        AbandonWindow();
+        return;
+    }
+    if (epoxy_gl_version() < 33) {
+        TraceLog(LOG_FATAL, "GL: version %s is below 3.3", (const char *)glGetString(GL_VERSION));
+        AbandonWindow();
+        return;
+    }
+    TraceLog(LOG_INFO, "GL: %s, %s", (const char *)glGetString(GL_VERSION), (const char *)glGetString(GL_RENDERER));
+
+    if (desktopWindow.offscreen) {
+        desktopWindow.screenWidth = desktopWindow.framebufferWidth = width;
+        desktopWindow.screenHeight = desktopWindow.framebufferHeight = height;
+    } else {
+        SDL_GetWindowSize(desktopWindow.window, &desktopWindow.screenWidth, &desktopWindow.screenHeight);
+        SDL_GL_GetDrawableSize(desktopWindow.window, &desktopWindow.framebufferWidth, &desktopWindow.framebufferHeight);
+    }
+    if (!RendererInit(desktopWindow.framebufferWidth, desktopWindow.framebufferHeight, desktopWindow.offscreen)) {
+        RendererShutdown();
+        AbandonWindow();
+        return;
+    }
+    TraceLog(LOG_INFO, "WINDOW: %dx%d%s", desktopWindow.screenWidth, desktopWindow.screenHeight, desktopWindow.offscreen ? " offscreen" : "");
+
+    desktopWindow.counterFrequency = SDL_GetPerformanceFrequency();
+    desktopWindow.counterStart = SDL_GetPerformanceCounter();
+    SetUpPacing(mode.refresh_rate);
+    desktopWindow.nextDeadline = 0;
+    desktopWindow.lastFrameEnd = 0;
+    desktopWindow.frameCount = 0;
+    desktopWindow.frameTime = 0.0f;
+    desktopWindow.shouldClose = false;
+    SetRandomSeed((unsigned int)time(nullptr) ^ (unsigned int)desktopWindow.counterStart);
+    desktopWindow.ready = true;
+    batch.active = desktopWindow.drawingEnabled;
+}
+
+bool IsWindowReady(void)
+{
+    return desktopWindow.ready;
+}
+
+void CloseWindow(void)
+{
+    if (!desktopWindow.ready) return;
+    batch.active = false;
+    RendererShutdown();
+    desktopWindow.ready = false;
+    AbandonWindow();
+}
+
+bool WindowShouldClose(void)
+{
+    return desktopWindow.shouldClose;
+}
+
+int GetScreenWidth(void)
+{
+    return desktopWindow.screenWidth;
+}
+
+int GetScreenHeight(void)
+{
+    return desktopWindow.screenHeight;
+}
+
+void HideCursor(void)
+{
+    if (desktopWindow.ready) SDL_ShowCursor(SDL_DISABLE);
+}
+
+void ShowCursor(void)
+{
+    if (desktopWindow.ready) SDL_ShowCursor(SDL_ENABLE);
+}
+
+void PollWindowEvents(void)
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        switch (event.type) {
+        case SDL_QUIT: desktopWindow.shouldClose = true; break;
+        case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_ESCAPE) desktopWindow.shouldClose = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) desktopWindow.shouldClose = true;
+            // The offscreen target keeps its size; a live window's viewport follows next frame.
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !desktopWindow.offscreen) {
+                desktopWindow.screenWidth = event.window.data1;
+                desktopWindow.screenHeight = event.window.data2;
+                SDL_GL_GetDrawableSize(desktopWindow.window, &desktopWindow.framebufferWidth, &desktopWindow.framebufferHeight);
+            }
+            break;
+        default: break;
+        }
+    }
+}
