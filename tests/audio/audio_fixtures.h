@@ -1,0 +1,46 @@
+// Helpers for the audio tests: a temporary directory per test, WAV files written with libsndfile
+// (or byte by byte for headers libsndfile would not write), and the disk driver's output.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A fresh directory under $TMPDIR (or /tmp), removed with everything in it afterwards.
+class AudioTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string Path(const char *name) const { return dir + "/" + name; }
+    std::string dir;
+};
+
+// 16-bit PCM WAV; sample(frame, channel) gives each value.
+void WriteWav(const std::string &path, int rate, int channels, int frames,
+              const std::function<int16_t(int frame, int channel)> &sample);
+
+// A 44-byte PCM header as written, followed by dataBytes bytes of payload (value 1).
+void WriteWavHeader(const std::string &path, int channels, int rate, uint32_t dataBytes);
+
+void WriteBytes(const std::string &path, const std::string &bytes);
+
+// The disk driver's output: interleaved float samples exactly as the callback produced them.
+std::vector<float> ReadFloats(const std::string &path);
+
+// Points SDL's disk driver at path, paced in real time or far faster; call before
+// InitAudioDevice.
+void UseDiskDriver(const std::string &path, bool realTime);
+
+// Plays music from the start, calling UpdateMusicStream and GetMusicTimePlayed as a frame loop
+// would (pausing `poll` between reads) until the time reaches endTime or a generous guard
+// expires. Returns every time read, in order.
+std::vector<float> PlayUntil(Music music, float endTime, std::chrono::microseconds poll);
+
+// Further reads after the end, `poll` apart.
+std::vector<float> KeepReading(Music music, int reads, std::chrono::microseconds poll);
