@@ -23,7 +23,8 @@ void InitShowState(void)
 Vector2 TunnelPathOffset(float z)
 {
     float sway = showState.swayAmount;
-    return Vector2{ sinf(z * 0.2f) * 3.0f * sway, (cosf(z * 0.15f) + cosf(z * 0.15f)) * sway };
+    float vertical = cosf(z * 0.15f);
+    return Vector2{ sinf(z * 0.2f) * 3.0f * sway, (vertical + vertical) * sway };
 }
 
 static float RoadSpeed(float t)
