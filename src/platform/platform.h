@@ -3,7 +3,8 @@
 // clock, start-up checks). Two implementations exist, chosen at link time:
 //   platform/desktop  SDL2 window and audio, OpenGL 3.3 core through libepoxy, libsndfile
 //   platform/record   records every call for tests and plays back a scripted clock
-// Both also link platform/common.cpp (colour and vector helpers, random values, log lines).
+// Both also link platform/common.cpp (colour and vector helpers, random values, log lines) and
+// platform/font (the embedded font and MeasureText, so text is measured alike in both).
 //
 // Contract every implementation keeps:
 //   - Draw calls are executed in submission order; nothing is ever sorted or dropped.

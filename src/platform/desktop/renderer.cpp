@@ -16,8 +16,15 @@ void BatchFlush(void)
     // A fresh store of just the bytes used: the driver never waits for the previous flush's
     // draws, and llvmpipe takes it ten times faster than orphaning the full-size store.
     glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)((size_t)batch.vertexCount * sizeof(Vertex)), batch.vertices, GL_STREAM_DRAW);
+    // The white texel is bound between flushes; text binds its atlas for its own draws.
+    GLuint bound = glObjects.whiteTexture;
     for (int i = 0; i < batch.commandCount; i++) {
         const DrawCommand &command = batch.commands[i];
+        GLuint texture = (command.texture != 0) ? command.texture : glObjects.whiteTexture;
+        if (texture != bound) {
+            glBindTexture(GL_TEXTURE_2D, texture);
+            bound = texture;
+        }
         switch (command.kind) {
         case DRAW_LINES: glDrawArrays(GL_LINES, command.firstVertex, command.vertexCount); break;
         case DRAW_TRIANGLES: glDrawArrays(GL_TRIANGLES, command.firstVertex, command.vertexCount); break;
@@ -27,6 +34,7 @@ void BatchFlush(void)
             break;
         }
     }
+    if (bound != glObjects.whiteTexture) glBindTexture(GL_TEXTURE_2D, glObjects.whiteTexture);
     batch.vertexCount = 0;
     batch.commandCount = 0;
 }

@@ -23,6 +23,7 @@ struct DrawCommand {
     DrawKind kind;
     int firstVertex;
     int vertexCount;
+    unsigned int texture;  // GL texture sampled; 0 for the white texel
 };
 
 constexpr int BATCH_MAX_VERTICES = 131072;  // 3 MB; a full batch is flushed, never dropped
@@ -49,19 +50,20 @@ extern Batch batch;
 void BatchFlush(void);
 
 // Reserves vertexCount vertices for a shape of the given kind and returns where to write them.
-// Merge rule: a shape joins the last draw when it is of the same kind (cubes: while the draw
-// still fits the index buffer); any other shape opens a new draw after it. Draws are never
-// reordered, so merging only ever joins neighbours. A full batch is flushed first.
-inline Vertex *BatchAppend(DrawKind kind, int vertexCount)
+// Merge rule: a shape joins the last draw when it is of the same kind and samples the same
+// texture (cubes: while the draw still fits the index buffer); any other shape opens a new draw
+// after it. Draws are never reordered, so merging only ever joins neighbours. A full batch is
+// flushed first.
+inline Vertex *BatchAppend(DrawKind kind, int vertexCount, unsigned int texture = 0)
 {
     if (batch.vertexCount + vertexCount > BATCH_MAX_VERTICES) BatchFlush();
     DrawCommand *last = (batch.commandCount > 0) ? &batch.commands[batch.commandCount - 1] : nullptr;
-    bool merge = (last != nullptr) && (last->kind == kind) &&
+    bool merge = (last != nullptr) && (last->kind == kind) && (last->texture == texture) &&
                  (kind != DRAW_CUBES || last->vertexCount + vertexCount <= MAX_CUBES_PER_DRAW * CUBE_VERTEX_COUNT);
     if (!merge) {
         if (batch.commandCount == BATCH_MAX_COMMANDS) BatchFlush();
         last = &batch.commands[batch.commandCount++];
-        *last = DrawCommand{ kind, batch.vertexCount, 0 };
+        *last = DrawCommand{ kind, batch.vertexCount, 0, texture };
     }
     Vertex *out = &batch.vertices[batch.vertexCount];
     last->vertexCount += vertexCount;
@@ -77,6 +79,10 @@ void RendererBegin3D(Camera3D camera, int framebufferWidth, int framebufferHeigh
 void RendererEnd3D(int screenWidth, int screenHeight);
 void RendererClear(Color color);
 void RendererEndFrame(bool offscreen);  // flush; offscreen also hands the frame to the driver
+
+// The texture that mirrors the shared glyph atlas (text.cpp); glyphs go up as text is drawn.
+bool CreateFontTexture(void);  // logs FATAL and returns false when GL refuses it
+void DeleteFontTexture(void);
 
 // Column-major 4x4 matrices for the MVP uniform.
 void MatrixOrtho2D(float out[16], float width, float height);

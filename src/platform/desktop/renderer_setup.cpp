@@ -1,6 +1,6 @@
 // Renderer set-up and tear-down: the shader pair, the vertex stream and static cube index
-// buffer, the white texel, the offscreen target (RGBA8 + 24-bit depth), and GL state fixed for
-// the whole run (blending, back-face culling, LEQUAL depth). Depends on libepoxy.
+// buffer, the white texel, the text atlas, the offscreen target (RGBA8 + 24-bit depth), and GL
+// state fixed for the whole run (blending, back-face culling, LEQUAL depth). Depends on libepoxy.
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/renderer_gl.h"
 
@@ -166,6 +166,7 @@ bool RendererInit(int framebufferWidth, int framebufferHeight, bool offscreen)
     batch.commandCount = 0;
     if (!CreateProgram()) return false;
     CreateBuffers();
+    if (!CreateFontTexture()) return false;
     if (offscreen && !CreateOffscreenTarget(framebufferWidth, framebufferHeight)) return false;
 
     glEnable(GL_BLEND);
@@ -192,6 +193,7 @@ void RendererShutdown(void)
     if (glObjects.framebuffer != 0) glDeleteFramebuffers(1, &glObjects.framebuffer);
     if (glObjects.colorBuffer != 0) glDeleteRenderbuffers(1, &glObjects.colorBuffer);
     if (glObjects.depthBuffer != 0) glDeleteRenderbuffers(1, &glObjects.depthBuffer);
+    DeleteFontTexture();
     if (glObjects.whiteTexture != 0) glDeleteTextures(1, &glObjects.whiteTexture);
     if (glObjects.indexBuffer != 0) glDeleteBuffers(1, &glObjects.indexBuffer);
     if (glObjects.vertexBuffer != 0) glDeleteBuffers(1, &glObjects.vertexBuffer);

@@ -175,6 +175,17 @@ void DrawPixelV(Vector2 position, Color color)
     entry.color = color;
 }
 
+// Text: MeasureText is the shared layout's (platform/font), the same width as on screen.
+void DrawText(const char *text, int posX, int posY, int fontSize, Color color)
+{
+    if (!drawingEnabled) return;
+    RecordedCall &entry = Record(Call::DRAW_TEXT);
+    entry.v[0] = Vector3{ (float)posX, (float)posY, 0.0f };
+    entry.number = fontSize;
+    entry.color = color;
+    entry.text = (text != nullptr) ? text : "";
+}
+
 // ---- Audio
 static int validMusicMarker;
 

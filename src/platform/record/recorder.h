@@ -18,8 +18,8 @@ enum class Call {
 };
 
 // One call and its arguments. Points go to v in argument order (cube, circle and pixel centres
-// in v[0]); sizes to size (cube width/height/length, cylinder radii, circle radius); counts to
-// number (cylinder sides, font size, config flags, window width).
+// and the text's top-left corner in v[0]); sizes to size (cube width/height/length, cylinder
+// radii, circle radius); counts to number (cylinder sides, font size, config flags, window width).
 struct RecordedCall {
     Call call;
     Vector3 v[3];
