@@ -1,27 +1,33 @@
 // Per-frame cost of the show's heaviest frames, with the real renderer under a headless GL
-// context (SDL offscreen driver, Mesa llvmpipe on machines without a GPU).
-//   Scene/...: the show's own CPU: scene code and building the batch's vertex data. The batch
-//              is discarded unflushed, so none of the driver's time is counted.
-//   Frame/...: the whole frame as the show draws it, up to glFinish: scene, upload, driver.
+// context (SDL offscreen driver, Mesa llvmpipe on machines without a GPU), at 1920x1080.
+//   Scene/...: the show's own CPU: the frame's scene code and building the batch's vertex data.
+//              The batch is discarded unflushed, so none of the driver's time is counted.
+//   Frame/...: the whole frame as the show draws it, up to glFinish: scenes, upload, driver.
+#include "overlays/starfield.h"
+#include "overlays/texts.h"
 #include "platform/desktop/renderer.h"
 #include "platform/platform.h"
 #include "road/neon_road.h"
+#include "road/skyline.h"
+#include "road/spiral_arcs.h"
+#include "road/sun.h"
 #include "show_frame.h"
 #include "show_state.h"
+#include "tunnel/cube_tunnel.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
-
-#include <cstdlib>
 
 namespace {
 
 constexpr int FRAMES_PER_SECOND = 60;
 
-// Brings the show state to show time t as a steady 60 fps run would.
+// Brings the show to show time t as a steady 60 fps run would.
 void ReachShowTime(float t)
 {
     InitShowState();
+    InitShowLayouts();
+    burstParticles.clear();
     ReplayShowTo((int)(t * FRAMES_PER_SECOND), FRAMES_PER_SECOND);
 }
 
@@ -31,21 +37,42 @@ void DiscardBatch(void)
     batch.commandCount = 0;
 }
 
-void SceneRoad(benchmark::State &state)
+// The draws of a road frame, of a tunnel frame and of a burst frame, as the show composes them.
+void RoadScenes(float t)
 {
-    const float t = 20.0f;
+    DrawNeonRoad(t);
+    DrawSkyline(t);
+    DrawSpiralArcs(t);
+    DrawStarfield(t);
+    DrawSun(t);
+}
+
+void TunnelScenes(float t)
+{
+    DrawCubeTunnel(t);
+    DrawStarfield(t);
+}
+
+void BurstScenes(float t)
+{
+    DrawTunnelBurst(t);
+    DrawStarfield(t);
+    DrawClosingText();
+}
+
+void Scene(benchmark::State &state, void (*Scenes)(float), float t)
+{
     ReachShowTime(t);
     for (auto _ : state) {
         UpdateShowState(t, 1.0f / FRAMES_PER_SECOND);
-        DrawNeonRoad(t);
+        Scenes(t);
         benchmark::DoNotOptimize(batch.vertexCount);
         DiscardBatch();
     }
 }
 
-void FrameRoad(benchmark::State &state)
+void Frame(benchmark::State &state, float t)
 {
-    const float t = 20.0f;
     ReachShowTime(t);
     for (auto _ : state) {
         UpdateShowState(t, 1.0f / FRAMES_PER_SECOND);
@@ -56,8 +83,16 @@ void FrameRoad(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(SceneRoad)->Unit(benchmark::kMicrosecond);
-BENCHMARK(FrameRoad)->Unit(benchmark::kMicrosecond);
+// The road at 20 s; the skyline frame at 30 s, the heaviest of the road half; the tunnel at
+// 120 s (1,120 cubes); the burst with the closing text at 131 s.
+BENCHMARK_CAPTURE(Scene, Road20, RoadScenes, 20.0f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Scene, Skyline30, RoadScenes, 30.0f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Scene, Tunnel120, TunnelScenes, 120.0f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Scene, Burst131, BurstScenes, 131.0f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Frame, Road20, 20.0f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Frame, Skyline30, 30.0f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Frame, Tunnel120, 120.0f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Frame, Burst131, 131.0f)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
@@ -65,6 +100,7 @@ int main(int argc, char **argv)
     SetConfigFlags(FLAG_OFFSCREEN);
     InitWindow(1920, 1080, "Quillon Demo benchmark");
     if (!IsWindowReady()) return 1;
+    SetRandomSeed(1);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     CloseWindow();

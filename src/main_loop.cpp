@@ -11,6 +11,7 @@
 
 static const char *const WINDOW_TITLE = "Quillon Demo";
 static const int SHOT_FRAMES_PER_SECOND = 60;
+static const unsigned int SHOT_RANDOM_SEED = 20261215;  // the same petal respawns in every shot
 
 // What the closing log line reports of the frames drawn.
 struct FrameStats {
@@ -55,6 +56,7 @@ int RunLiveShow(const ShowOptions &options)
     PlayMusicStream(music);
     InitShowState();
     float showStartTime = (float)GetTime();
+    InitShowLayouts();
 
     // ---- Frame loop
     FrameStats stats = { 0, 0.0f, 0.0f, 0.0f };
@@ -88,7 +90,9 @@ int RenderShot(const ShowOptions &options)
     SetConfigFlags(FLAG_OFFSCREEN);
     InitWindow(options.width, options.height, WINDOW_TITLE);
     if (!IsWindowReady()) return 1;
+    SetRandomSeed(SHOT_RANDOM_SEED);
     InitShowState();
+    InitShowLayouts();
     ReplayShowTo((int)lround((double)options.shotSeconds * SHOT_FRAMES_PER_SECOND), SHOT_FRAMES_PER_SECOND);
     bool saved = SaveScreenPng(options.shotPath);
     CloseWindow();

@@ -1,74 +1,15 @@
 // The real program, run as a process: frames rendered headless by --shot and probed at known
 // pixels, and the failures that must end a run before any window opens.
+#include "program_run.h"
+
 #include <gtest/gtest.h>
 
-#include <stb/stb_image.h>
-
 #include <sndfile.h>
-#include <sys/wait.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
-
 namespace {
-
-struct ProgramRun {
-    int status;
-    std::string output;
-};
-
-// Runs the program with arguments in directory, stdout and stderr captured together.
-ProgramRun RunProgram(const std::string &arguments, const fs::path &directory, const std::string &environment = "")
-{
-    std::string command = "cd '" + directory.string() + "' && " + environment + " '" QUILLON_DEMO_PATH "' " + arguments + " 2>&1";
-    ProgramRun run{ -1, "" };
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[512];
-    while (fgets(buffer, sizeof(buffer), pipe)) run.output += buffer;
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-fs::path TempDirectory(const char *name)
-{
-    fs::path directory = fs::temp_directory_path() / (std::string("quillon-program-") + name + "-" + std::to_string(getpid()));
-    fs::remove_all(directory);
-    fs::create_directories(directory);
-    return directory;
-}
-
-struct Image {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgba;
-    const unsigned char *At(int x, int y) const { return &rgba[((size_t)y * (size_t)width + (size_t)x) * 4]; }
-};
-
-Image LoadPng(const fs::path &path)
-{
-    Image image;
-    int channels = 0;
-    unsigned char *pixels = stbi_load(path.c_str(), &image.width, &image.height, &channels, 4);
-    if (pixels) {
-        image.rgba.assign(pixels, pixels + (size_t)image.width * (size_t)image.height * 4);
-        stbi_image_free(pixels);
-    }
-    return image;
-}
-
-::testing::AssertionResult PixelIs(const Image &image, int x, int y, int r, int g, int b)
-{
-    const unsigned char *p = image.At(x, y);
-    if (p[0] == r && p[1] == g && p[2] == b && p[3] == 255) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is {" << (int)p[0] << ", " << (int)p[1]
-                                         << ", " << (int)p[2] << ", " << (int)p[3] << "}, expected {" << r << ", " << g << ", " << b << ", 255}";
-}
 
 TEST(Program, ShotOfTheRoadAtTwentySeconds)
 {
@@ -78,7 +19,7 @@ TEST(Program, ShotOfTheRoadAtTwentySeconds)
     Image image = LoadPng(directory / "road.png");
     ASSERT_EQ(image.width, 1280);
     ASSERT_EQ(image.height, 720);
-    EXPECT_TRUE(PixelIs(image, 640, 100, 10, 5, 20));    // sky: the clear colour
+    EXPECT_TRUE(PixelIs(image, 200, 100, 10, 5, 20));    // sky: the clear colour, left of the sun
     EXPECT_TRUE(PixelIs(image, 760, 450, 20, 20, 20));   // road strip beside the dashes
     EXPECT_TRUE(PixelIs(image, 395, 320, 255, 255, 100)); // left post, beat 42 is even
     // The floor line 4.9 units ahead lies near row 370, right of the road.

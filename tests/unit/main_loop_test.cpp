@@ -1,6 +1,7 @@
 // The run of the show with a scripted clock: start-up and shutdown order, the 137 s limit,
 // close requests, which scenes a frame draws, and failures that end the run early.
 #include "main_loop.h"
+#include "tunnel/cube_tunnel.h"
 #include "show_state.h"
 #include "platform/record/recorder.h"
 
@@ -112,6 +113,7 @@ TEST(MainLoop, EachFrameFeedsTheMusicBeforeDrawing)
 std::vector<RecordedCall> LastFrameAt(std::vector<float> showTimes)
 {
     ResetRecorder();
+    burstParticles.clear();
     static std::vector<float> times;
     times = showTimes;
     recorder.frameTime = 1.0f / 60.0f;
@@ -162,7 +164,70 @@ TEST(MainLoop, RoadFrameComposition)
     EXPECT_EQ(frame[4].call, Call::DRAW_LINE_3D);
     EXPECT_EQ(CountOf(frame, Call::DRAW_CYLINDER_EX), 40u);
     EXPECT_EQ(frame.back().call, Call::END_DRAWING);
-    EXPECT_EQ(frame[frame.size() - 2].call, Call::END_MODE_3D);
+    // After the 3D pass: the 200 stars, then the sun's discs, and nothing else.
+    size_t end3D = 0;
+    while (end3D < frame.size() && frame[end3D].call != Call::END_MODE_3D) end3D++;
+    ASSERT_LT(end3D + 201, frame.size());
+    for (size_t i = end3D + 1; i <= end3D + 200; i++) EXPECT_EQ(frame[i].call, Call::DRAW_PIXEL_V);
+    for (size_t i = end3D + 201; i + 1 < frame.size(); i++) EXPECT_EQ(frame[i].call, Call::DRAW_CIRCLE_V);
+    EXPECT_GT(CountOf(frame, Call::DRAW_CIRCLE_V), 100u);
+}
+
+size_t CountText(const std::vector<RecordedCall> &calls, const char *text)
+{
+    size_t n = 0;
+    for (const RecordedCall &entry : calls) n += entry.call == Call::DRAW_TEXT && entry.text == text;
+    return n;
+}
+
+TEST(MainLoop, SceneBoundariesBelongToTheSectionTheyStart)
+{
+    struct Case { float t; bool title, petals, closing; } cases[] = {
+        { 8.49f, true, false, false }, { 8.5f, false, false, false },
+        { 37.49f, false, false, false }, { 37.5f, false, true, false }, { 67.49f, false, true, false }, { 67.5f, false, false, false },
+        { 129.99f, false, false, false }, { 130.0f, false, false, true }, { 137.0f, false, false, true }, { 137.01f, false, false, false },
+    };
+    for (const Case &c : cases) {
+        std::vector<RecordedCall> frame = LastFrameAt({ c.t, c.t });
+        EXPECT_EQ(CountText(frame, "sailing over embers") > 0, c.title) << c.t;
+        EXPECT_EQ(CountOf(frame, Call::DRAW_TRIANGLE_3D) > 0, c.petals) << c.t;
+        EXPECT_EQ(CountText(frame, "thank you!") > 0, c.closing) << c.t;
+        EXPECT_EQ(CountOf(frame, Call::DRAW_PIXEL_V), 200u) << c.t;
+    }
+}
+
+TEST(MainLoop, StarsCoverTheWholeScreenFromTheFirstTunnelFrame)
+{
+    auto lowestStar = [](const std::vector<RecordedCall> &frame) {
+        float lowest = 0.0f;
+        for (const RecordedCall &entry : frame) {
+            if (entry.call == Call::DRAW_PIXEL_V && entry.v[0].y > lowest) lowest = entry.v[0].y;
+        }
+        return lowest;
+    };
+    EXPECT_LT(lowestStar(LastFrameAt({ 97.0f, 97.49f })), 1080.0f * 0.37f);
+    std::vector<RecordedCall> tunnel = LastFrameAt({ 97.0f, 97.49f, 97.5f });
+    EXPECT_GT(lowestStar(tunnel), 1080.0f * 0.37f);
+    EXPECT_EQ(CountOf(tunnel, Call::DRAW_CUBE), 1120u);
+    EXPECT_EQ(CountOf(tunnel, Call::DRAW_CIRCLE_V), 0u);  // no sun in the tunnel half
+}
+
+TEST(MainLoop, BurstIsCapturedOnceInTheFirstFrameAtItsTime)
+{
+    std::vector<RecordedCall> tunnel = LastFrameAt({ 127.0f, 127.49f });
+    EXPECT_FALSE(showState.burstTriggered);
+    EXPECT_TRUE(burstParticles.empty());
+
+    std::vector<RecordedCall> capture = LastFrameAt({ 127.0f, 127.52f });
+    EXPECT_TRUE(showState.burstTriggered);
+    EXPECT_EQ(showState.burstStartTime, 127.52f);
+    ASSERT_EQ(burstParticles.size(), 1120u);
+    ASSERT_EQ(CountOf(capture, Call::DRAW_CUBE), 1120u);
+
+    std::vector<RecordedCall> later = LastFrameAt({ 127.0f, 127.52f, 127.6f, 128.0f });
+    EXPECT_EQ(burstParticles.size(), 1120u);
+    EXPECT_EQ(showState.burstStartTime, 127.52f);
+    EXPECT_EQ(CountOf(later, Call::DRAW_CUBE), 1120u);
 }
 
 TEST(MainLoop, MissingMusicFailsBeforeAnyWindow)
