@@ -68,3 +68,14 @@ inline ::testing::AssertionResult PixelIs(const Image &image, int x, int y, int 
                                          << ", " << (int)p[2] << ", " << (int)p[3] << "}, expected {" << r << ", " << g << ", " << b << ", 255}";
 }
 
+// Renders the frame at seconds with --shot (no display) and loads it; size "" is the default.
+inline Image Shot(const std::string &seconds, const char *name, const std::string &size = "1280x720")
+{
+    fs::path directory = TempDirectory(name);
+    std::string arguments = "--shot " + seconds + " shot.png" + (size.empty() ? "" : " --size " + size);
+    ProgramRun run = RunProgram(arguments, directory, "env -u DISPLAY");
+    EXPECT_EQ(run.status, 0) << run.output;
+    Image image = LoadPng(directory / "shot.png");
+    fs::remove_all(directory);
+    return image;
+}

@@ -13,10 +13,7 @@ namespace {
 
 TEST(Program, ShotOfTheRoadAtTwentySeconds)
 {
-    fs::path directory = TempDirectory("road");
-    ProgramRun run = RunProgram("--shot 20 road.png --size 1280x720", directory, "env -u DISPLAY");
-    ASSERT_EQ(run.status, 0) << run.output;
-    Image image = LoadPng(directory / "road.png");
+    Image image = Shot("20", "road");
     ASSERT_EQ(image.width, 1280);
     ASSERT_EQ(image.height, 720);
     EXPECT_TRUE(PixelIs(image, 200, 100, 10, 5, 20));    // sky: the clear colour, left of the sun
@@ -29,7 +26,6 @@ TEST(Program, ShotOfTheRoadAtTwentySeconds)
         lineFound = lineFound || (p[0] == 200 && p[1] == 0 && p[2] == 255);
     }
     EXPECT_TRUE(lineFound);
-    fs::remove_all(directory);
 }
 
 TEST(Program, ShotNeedsNoDisplayAndNoSong)

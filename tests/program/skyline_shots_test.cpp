@@ -19,16 +19,6 @@ const int WIDTH = 1280, HEIGHT = 720;
 const unsigned int SHOT_RANDOM_SEED = 20261215;  // what --shot seeds GetRandomValue with
 const Color CLEAR_COLOR = { 10, 5, 20, 255 };
 
-Image Shot(const char *seconds, const char *name)
-{
-    fs::path directory = TempDirectory(name);
-    ProgramRun run = RunProgram(std::string("--shot ") + seconds + " shot.png --size 1280x720", directory, "env -u DISPLAY");
-    EXPECT_EQ(run.status, 0) << run.output;
-    Image image = LoadPng(directory / "shot.png");
-    fs::remove_all(directory);
-    return image;
-}
-
 // Show state and petals of a run at exactly 60 frames a second up to lastFrame, seeded as --shot
 // seeds. Only the last frame's drawing is recorded.
 void RunAt60Fps(int lastFrame)

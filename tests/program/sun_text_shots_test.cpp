@@ -10,16 +10,6 @@
 
 namespace {
 
-Image Shot(const char *seconds, const char *name)
-{
-    fs::path directory = TempDirectory(name);
-    ProgramRun run = RunProgram(std::string("--shot ") + seconds + " shot.png", directory, "env -u DISPLAY");
-    EXPECT_EQ(run.status, 0) << run.output;
-    Image image = LoadPng(directory / "shot.png");
-    fs::remove_all(directory);
-    return image;
-}
-
 bool Is(const unsigned char *p, int r, int g, int b) { return p[0] == r && p[1] == g && p[2] == b; }
 
 // The innermost band {255, 51, 149} under the four resting glow discs (alphas 15, 7, 5, 3).
@@ -54,7 +44,7 @@ int FindWhite(const Image &image, int top, int bottom, int *left, int *right)
 
 TEST(SunTextShots, SunCentreAtFiftySeconds)
 {
-    Image image = Shot("50", "sun");
+    Image image = Shot("50", "sun", "");
     ASSERT_EQ(image.width, 1920);
     ExpectRestingSunCentre(image);
     // Just inside the rim the second band, {255, 253, 0}, under the same glow.
@@ -66,7 +56,7 @@ TEST(SunTextShots, SunCentreAtFiftySeconds)
 
 TEST(SunTextShots, FlashWipesTheRoadAndKeepsTheStars)
 {
-    Image image = Shot("96.75", "flash");
+    Image image = Shot("96.75", "flash", "");
     ASSERT_EQ(image.width, 1920);
     // Below the star band (37 % of 1080 = 399.6 rows) nothing of the road is left.
     int notFlash = 0;
@@ -92,7 +82,7 @@ TEST(SunTextShots, FlashWipesTheRoadAndKeepsTheStars)
 
 TEST(SunTextShots, TitleCardAtTheStart)
 {
-    Image image = Shot("0", "title");
+    Image image = Shot("0", "title", "");
     ASSERT_EQ(image.width, 1920);
     // The title line: 154 px from row 666, white, centred.
     int left, right;
@@ -128,7 +118,7 @@ TEST(SunTextShots, TitleCardAtTheStart)
 
 TEST(SunTextShots, ClosingTextNearTheEnd)
 {
-    Image image = Shot("133", "closing");
+    Image image = Shot("133", "closing", "");
     ASSERT_EQ(image.width, 1920);
     // "thank you!" at 154 px from row 463, centred.
     int left, right;

@@ -6,16 +6,6 @@
 
 namespace {
 
-Image Shot(const char *seconds, const char *name)
-{
-    fs::path directory = TempDirectory(name);
-    ProgramRun run = RunProgram(std::string("--shot ") + seconds + " shot.png --size 1280x720", directory, "env -u DISPLAY");
-    EXPECT_EQ(run.status, 0) << run.output;
-    Image image = LoadPng(directory / "shot.png");
-    fs::remove_all(directory);
-    return image;
-}
-
 bool IsBackground(const unsigned char *p) { return p[0] == 10 && p[1] == 5 && p[2] == 20; }
 
 TEST(TunnelShots, TunnelAtOneHundredSeconds)
