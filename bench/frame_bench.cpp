@@ -28,7 +28,8 @@ void ReachShowTime(float t)
     InitShowState();
     InitShowLayouts();
     burstParticles.clear();
-    ReplayShowTo((int)(t * FRAMES_PER_SECOND), FRAMES_PER_SECOND);
+    const int lastFrame = (int)(t * FRAMES_PER_SECOND);
+    ReplayShow(ShowReplay{ FRAMES_PER_SECOND, lastFrame, lastFrame, nullptr, nullptr });
 }
 
 void DiscardBatch(void)

@@ -1,5 +1,6 @@
-// quillon-demo: a self-running audiovisual show. Reads the options and runs the show or renders
-// one frame of it.
+// quillon-demo: a self-running audiovisual show. Reads the options and runs the show, renders
+// one frame of it, or captures it to a video file.
+#include "capture/capture.h"
 #include "main_loop.h"
 #include "options.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
     switch (options.mode) {
     case ShowMode::HELP: fputs(UsageText(), stdout); return 0;
     case ShowMode::SHOT: return RenderShot(options);
+    case ShowMode::CAPTURE: return RunCapture(options);
     case ShowMode::LIVE: break;
     }
     return RunLiveShow(options);

@@ -1,6 +1,7 @@
-// The run of the show. Start-up opens window and audio and starts the music; each frame reads
-// the show time from the music, advances the show state and draws; shutdown releases all in
-// reverse order. Failures of song.wav or the window end the run before anything is shown.
+// The run of the show. Start-up opens window and audio, replays the show to the start time and
+// starts the music there; each frame reads the show time from the music, advances the show state
+// and draws; shutdown releases all in reverse order. Failures of song.wav or the window end the
+// run before anything is shown. Stop signals end it like a close request.
 #include "main_loop.h"
 
 #include "platform/platform.h"
@@ -8,10 +9,51 @@
 #include "show_state.h"
 
 #include <cmath>
+#include <csignal>
 
 static const char *const WINDOW_TITLE = "Quillon Demo";
-static const int SHOT_FRAMES_PER_SECOND = 60;
-static const unsigned int SHOT_RANDOM_SEED = 20261215;  // the same petal respawns in every shot
+
+//------------------------------------------------------------------------------------------------
+// Stop signals
+//------------------------------------------------------------------------------------------------
+static volatile sig_atomic_t caughtSignal = 0;
+static bool catchingSignals = false;
+static struct sigaction previousInterrupt, previousTerminate;
+
+static void NoteStopSignal(int signal)
+{
+    caughtSignal = signal;
+}
+
+void CatchStopSignals(void)
+{
+    if (catchingSignals) return;
+    struct sigaction action = {};
+    action.sa_handler = NoteStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // file writes and waits carry on; the run checks the flag
+    caughtSignal = 0;
+    sigaction(SIGINT, &action, &previousInterrupt);
+    sigaction(SIGTERM, &action, &previousTerminate);
+    catchingSignals = true;
+}
+
+int CaughtStopSignal(void)
+{
+    return caughtSignal;
+}
+
+void ReleaseStopSignals(void)
+{
+    if (!catchingSignals) return;
+    sigaction(SIGINT, &previousInterrupt, nullptr);
+    sigaction(SIGTERM, &previousTerminate, nullptr);
+    catchingSignals = false;
+}
+
+//------------------------------------------------------------------------------------------------
+// Live show
+//------------------------------------------------------------------------------------------------
 
 // What the closing log line reports of the frames drawn.
 struct FrameStats {
@@ -31,6 +73,28 @@ static void CountFrame(FrameStats *stats, float frameTime, float t)
     stats->lastShowTime = t;
 }
 
+// Lays out the show and steps it with drawing off through the frames before the start, as the
+// replay of --shot does, so the first live frame continues a fixed-step run. Returns the start
+// rounded to that step.
+static float ReplayToStart(float startSeconds)
+{
+    const int startFrame = (int)lround((double)startSeconds * SHOT_FRAMES_PER_SECOND);
+    if (startFrame == 0) {
+        InitShowLayouts();
+        return 0.0f;
+    }
+    SetRandomSeed(SHOT_RANDOM_SEED);
+    InitShowLayouts();
+    ReplayShow(ShowReplay{ SHOT_FRAMES_PER_SECOND, startFrame, startFrame - 1, nullptr, nullptr });
+    SetFixedFrameTime(0.0f);
+    return (float)startFrame / (float)SHOT_FRAMES_PER_SECOND;
+}
+
+static const char *SignalName(int signal)
+{
+    return signal == SIGINT ? "SIGINT" : "SIGTERM";
+}
+
 int RunLiveShow(const ShowOptions &options)
 {
     // A missing or undecodable track would otherwise freeze the show at its first picture.
@@ -41,38 +105,45 @@ int RunLiveShow(const ShowOptions &options)
     }
 
     // ---- Start-up
+    CatchStopSignals();
     SetConfigFlags(FLAG_VSYNC_HINT);
     if (options.windowed) {
+        SetConfigFlags(FLAG_WINDOW_RESIZABLE);
         InitWindow(options.width, options.height, WINDOW_TITLE);
     } else {
         SetConfigFlags(FLAG_FULLSCREEN_MODE);
         InitWindow(0, 0, WINDOW_TITLE);
     }
-    if (!IsWindowReady()) return 1;
+    if (!IsWindowReady()) {
+        ReleaseStopSignals();
+        return 1;
+    }
     HideCursor();
     InitAudioDevice();
     Music music = LoadMusicStream(MUSIC_FILE_NAME);
     music.looping = false;
-    PlayMusicStream(music);
     InitShowState();
-    float showStartTime = (float)GetTime();
-    InitShowLayouts();
+    const float start = ReplayToStart(options.startSeconds);
+    PlayMusicStream(music);
+    if (start > 0.0f) SeekMusicStream(music, start);
+    const double showStartTime = GetTime();
+    const double showLength = (double)SHOW_LENGTH_SECONDS - (double)start;
 
     // ---- Frame loop
     FrameStats stats = { 0, 0.0f, 0.0f, 0.0f };
-    if (!WindowShouldClose()) {
+    if (!WindowShouldClose() && CaughtStopSignal() == 0) {
         for (;;) {
-            double elapsed = GetTime() - (double)showStartTime;
-            if (elapsed >= (double)SHOW_LENGTH_SECONDS) break;
+            if (GetTime() - showStartTime >= showLength) break;
             float frameTime = GetFrameTime();
             UpdateMusicStream(music);
             float t = GetMusicTimePlayed(music);
             UpdateShowState(t, frameTime);
             DrawShowFrame(t);
             CountFrame(&stats, frameTime, t);
-            if (WindowShouldClose()) break;
+            if (WindowShouldClose() || CaughtStopSignal() != 0) break;
         }
     }
+    if (CaughtStopSignal() != 0) TraceLog(LOG_INFO, "SHOW: %s received, closing", SignalName(CaughtStopSignal()));
     TraceLog(LOG_INFO, "SHOW: %d frames to show time %.2f s, frame time %.1f to %.1f ms", stats.frames,
              (double)stats.lastShowTime, (double)stats.shortestFrame * 1000.0, (double)stats.longestFrame * 1000.0);
 
@@ -82,6 +153,7 @@ int RunLiveShow(const ShowOptions &options)
     CloseAudioDevice();
     ShowCursor();
     CloseWindow();
+    ReleaseStopSignals();
     return 0;
 }
 
@@ -93,7 +165,8 @@ int RenderShot(const ShowOptions &options)
     SetRandomSeed(SHOT_RANDOM_SEED);
     InitShowState();
     InitShowLayouts();
-    ReplayShowTo((int)lround((double)options.shotSeconds * SHOT_FRAMES_PER_SECOND), SHOT_FRAMES_PER_SECOND);
+    const int frame = (int)lround((double)options.shotSeconds * SHOT_FRAMES_PER_SECOND);
+    ReplayShow(ShowReplay{ SHOT_FRAMES_PER_SECOND, frame, frame, nullptr, nullptr });
     bool saved = SaveScreenPng(options.shotPath);
     CloseWindow();
     if (saved) TraceLog(LOG_INFO, "SHOT: [%s] %dx%d at %.3f s", options.shotPath, options.width, options.height, (double)options.shotSeconds);

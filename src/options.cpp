@@ -1,4 +1,5 @@
-// Command-line options: live show (full screen or windowed) or one frame rendered to a PNG.
+// Command-line options: live show (full screen or windowed, from a start time), one frame
+// rendered to a PNG, or a range of the show captured to a video file.
 #include "options.h"
 
 #include "show_state.h"
@@ -10,20 +11,30 @@
 #include <cstring>
 
 static const int MAX_SIZE = 16384;
+static const int MAX_FRAMES_PER_SECOND = 240;
 
 const char *UsageText(void)
 {
-    return "Usage: quillon-demo [--windowed] [--size WxH]\n"
+    return "Usage: quillon-demo [--windowed] [--size WxH] [--start SECONDS]\n"
            "       quillon-demo --shot SECONDS OUT.png [--size WxH]\n"
+           "       quillon-demo --capture OUT.mp4 [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n"
            "\n"
            "Plays \"song.wav\" from the working directory and draws the show in step with it,\n"
-           "full screen, for 137 s. Escape or closing the window ends it early.\n"
+           "full screen, for 137 s. Escape, closing the window, Ctrl+C or SIGTERM ends it early.\n"
            "\n"
-           "  --windowed         run in a window instead of full screen (default 1280x720)\n"
-           "  --size WxH         window size, or the size of the --shot picture\n"
+           "  --windowed         run in a resizable window instead of full screen (default 1280x720)\n"
+           "  --size WxH         window size, or the size of the --shot picture or --capture video\n"
+           "  --start SECONDS    begin the show and its music at SECONDS of show time (0 to below\n"
+           "                     137); the show then ends after 137 - SECONDS seconds\n"
            "  --shot SECONDS OUT.png\n"
            "                     render the frame at SECONDS of show time (0 to 137) into a PNG\n"
            "                     (default 1920x1080) and exit; needs no display, sound or song.wav\n"
+           "  --capture OUT.mp4  render the show offscreen into an H.264 video with the music of\n"
+           "                     song.wav (AAC), frame-exact; needs no display or sound card.\n"
+           "                     Default 1920x1080 (width and height even), the whole 137 s\n"
+           "  --fps N            frames a second of the video, 1 to 240 (default 60)\n"
+           "  --from SECONDS     show time of the video's first frame (default 0)\n"
+           "  --to SECONDS       show time the video ends at (default 137)\n"
            "  --help             show this text\n";
 }
 
@@ -53,48 +64,118 @@ static bool ParseSeconds(const char *text, float *seconds)
     return true;
 }
 
+static bool ParseFramesPerSecond(const char *text, int *framesPerSecond)
+{
+    char *end = nullptr;
+    errno = 0;
+    long value = strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || value < 1 || value > MAX_FRAMES_PER_SECOND) return false;
+    *framesPerSecond = (int)value;
+    return true;
+}
+
+// Which options were given, for the checks that need all of them.
+struct Given {
+    bool size, start, fps, from, to;
+};
+
+static bool Fail(char *error, int errorSize, const char *message, const char *value = "")
+{
+    snprintf(error, (size_t)errorSize, message, value);
+    return false;
+}
+
+// Checks the combinations once every option is read, and fills the defaults.
+static bool Finish(ShowOptions *options, Given given, char *error, int errorSize)
+{
+    const ShowMode mode = options->mode;
+    if (mode != ShowMode::LIVE && options->windowed) return Fail(error, errorSize, "--windowed is for the live show only");
+    if (mode != ShowMode::LIVE && given.start) return Fail(error, errorSize, "--start is for the live show only");
+    if (mode != ShowMode::CAPTURE && (given.fps || given.from || given.to)) {
+        return Fail(error, errorSize, "--fps, --from and --to need --capture");
+    }
+    if (given.size && mode == ShowMode::LIVE && !options->windowed) {
+        return Fail(error, errorSize, "--size needs --windowed, --shot or --capture (full screen uses the monitor's size)");
+    }
+    if (!given.size) {
+        if (mode == ShowMode::SHOT || mode == ShowMode::CAPTURE) { options->width = 1920; options->height = 1080; }
+        else if (options->windowed) { options->width = 1280; options->height = 720; }
+    }
+    if (mode != ShowMode::CAPTURE) return true;
+    // H.264 in 4:2:0 takes colour at half resolution: both sides must be even.
+    if (options->width % 2 != 0 || options->height % 2 != 0) {
+        snprintf(error, (size_t)errorSize, "bad --size %dx%d for --capture: width and height must be even", options->width, options->height);
+        return false;
+    }
+    if (!given.fps) options->framesPerSecond = 60;
+    if (!given.to) options->toSeconds = SHOW_LENGTH_SECONDS;
+    long first = lround((double)options->fromSeconds * options->framesPerSecond);
+    long end = lround((double)options->toSeconds * options->framesPerSecond);
+    if (end <= first) {
+        snprintf(error, (size_t)errorSize, "--from %g and --to %g hold no frame at %d fps: --to must be later", (double)options->fromSeconds,
+                 (double)options->toSeconds, options->framesPerSecond);
+        return false;
+    }
+    return true;
+}
+
 bool ParseOptions(int argc, const char *const *argv, ShowOptions *options, char *error, int errorSize)
 {
-    *options = ShowOptions{ ShowMode::LIVE, false, 0, 0, 0.0f, nullptr };
-    bool sizeGiven = false;
+    *options = ShowOptions{};
+    Given given{};
+    const char *badSeconds = "bad %s: expected seconds from 0 to 137";
     for (int i = 1; i < argc; i++) {
         const char *arg = argv[i];
+        const bool hasValue = i + 1 < argc;
         if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
             options->mode = ShowMode::HELP;
             return true;
         } else if (strcmp(arg, "--windowed") == 0) {
             options->windowed = true;
         } else if (strcmp(arg, "--size") == 0) {
-            if (i + 1 >= argc) { snprintf(error, (size_t)errorSize, "--size needs a value WxH"); return false; }
+            if (!hasValue) return Fail(error, errorSize, "--size needs a value WxH");
             if (!ParseSize(argv[++i], &options->width, &options->height)) {
                 snprintf(error, (size_t)errorSize, "bad --size '%s': expected WxH, each 1 to %d", argv[i], MAX_SIZE);
                 return false;
             }
-            sizeGiven = true;
-        } else if (strcmp(arg, "--shot") == 0) {
-            if (i + 2 >= argc) { snprintf(error, (size_t)errorSize, "--shot needs SECONDS and OUT.png"); return false; }
-            if (!ParseSeconds(argv[++i], &options->shotSeconds)) {
-                snprintf(error, (size_t)errorSize, "bad --shot time '%s': expected seconds from 0 to %g", argv[i], (double)SHOW_LENGTH_SECONDS);
+            given.size = true;
+        } else if (strcmp(arg, "--start") == 0) {
+            if (!hasValue) return Fail(error, errorSize, "--start needs SECONDS");
+            if (!ParseSeconds(argv[++i], &options->startSeconds) || options->startSeconds >= SHOW_LENGTH_SECONDS) {
+                return Fail(error, errorSize, "bad --start '%s': expected seconds from 0 to below 137", argv[i]);
+            }
+            given.start = true;
+        } else if (strcmp(arg, "--shot") == 0 || strcmp(arg, "--capture") == 0) {
+            const bool shot = arg[2] == 's';
+            if (options->mode != ShowMode::LIVE) return Fail(error, errorSize, "only one of --shot and --capture can be given");
+            if (shot) {
+                if (i + 2 >= argc) return Fail(error, errorSize, "--shot needs SECONDS and OUT.png");
+                if (!ParseSeconds(argv[++i], &options->shotSeconds)) {
+                    return Fail(error, errorSize, "bad --shot time '%s': expected seconds from 0 to 137", argv[i]);
+                }
+                options->shotPath = argv[++i];
+            } else {
+                if (!hasValue || argv[i + 1][0] == '\0') return Fail(error, errorSize, "--capture needs OUT.mp4");
+                options->capturePath = argv[++i];
+            }
+            options->mode = shot ? ShowMode::SHOT : ShowMode::CAPTURE;
+        } else if (strcmp(arg, "--fps") == 0) {
+            if (!hasValue) return Fail(error, errorSize, "--fps needs a value");
+            if (!ParseFramesPerSecond(argv[++i], &options->framesPerSecond)) {
+                snprintf(error, (size_t)errorSize, "bad --fps '%s': expected a whole number from 1 to %d", argv[i], MAX_FRAMES_PER_SECOND);
                 return false;
             }
-            options->shotPath = argv[++i];
-            options->mode = ShowMode::SHOT;
+            given.fps = true;
+        } else if (strcmp(arg, "--from") == 0 || strcmp(arg, "--to") == 0) {
+            const bool from = arg[2] == 'f';
+            if (!hasValue) return Fail(error, errorSize, "%s needs SECONDS", arg);
+            char what[64];
+            snprintf(what, sizeof(what), "%s '%s'", arg, argv[++i]);
+            if (!ParseSeconds(argv[i], from ? &options->fromSeconds : &options->toSeconds)) return Fail(error, errorSize, badSeconds, what);
+            (from ? given.from : given.to) = true;
         } else {
-            snprintf(error, (size_t)errorSize, "unknown option '%s' (try --help)", arg);
-            return false;
+            return Fail(error, errorSize, "unknown option '%s' (try --help)", arg);
         }
     }
-    if (options->mode == ShowMode::SHOT && options->windowed) {
-        snprintf(error, (size_t)errorSize, "--windowed and --shot cannot be combined");
-        return false;
-    }
-    if (sizeGiven && options->mode == ShowMode::LIVE && !options->windowed) {
-        snprintf(error, (size_t)errorSize, "--size needs --windowed or --shot (full screen uses the monitor's size)");
-        return false;
-    }
-    if (!sizeGiven) {
-        if (options->mode == ShowMode::SHOT) { options->width = 1920; options->height = 1080; }
-        else if (options->windowed) { options->width = 1280; options->height = 720; }
-    }
-    return true;
+    return Finish(options, given, error, errorSize);
 }

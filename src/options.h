@@ -1,15 +1,21 @@
 // Command-line options of quillon-demo.
 #pragma once
 
-enum class ShowMode { LIVE, SHOT, HELP };
+enum class ShowMode { LIVE, SHOT, CAPTURE, HELP };
 
+// ParseOptions fills every field; a zero size means the mode's default.
 struct ShowOptions {
-    ShowMode mode;
-    bool windowed;       // a window instead of full screen
-    int width;           // 0: the mode's default size
-    int height;
-    float shotSeconds;   // show time of the frame --shot renders
-    const char *shotPath;
+    ShowMode mode = ShowMode::LIVE;
+    bool windowed = false;          // a window instead of full screen
+    int width = 0;                  // window, picture or video size
+    int height = 0;
+    float startSeconds = 0.0f;      // --start: show time the live show begins at
+    float shotSeconds = 0.0f;       // show time of the frame --shot renders
+    const char *shotPath = nullptr;
+    const char *capturePath = nullptr;  // --capture: the video file
+    int framesPerSecond = 0;        // --capture: frames a second of show time
+    float fromSeconds = 0.0f;       // --capture: the range of show time captured
+    float toSeconds = 0.0f;
 };
 
 // Parses argv. Returns false with a one-line message in error on unknown options or bad values.

@@ -61,14 +61,18 @@ void DrawShowFrame(float t)
     EndDrawing();
 }
 
-void ReplayShowTo(int lastFrame, int framesPerSecond)
+bool ReplayShow(const ShowReplay &replay)
 {
-    SetFixedFrameTime(1.0f / (float)framesPerSecond);
-    for (int frame = 0; frame <= lastFrame; frame++) {
-        SetDrawingEnabled(frame == lastFrame);
-        float t = (float)frame / (float)framesPerSecond;
+    SetFixedFrameTime(1.0f / (float)replay.framesPerSecond);
+    bool finished = true;
+    for (int frame = 0; frame <= replay.lastFrame && finished; frame++) {
+        bool drawn = frame >= replay.firstDrawnFrame;
+        SetDrawingEnabled(drawn);
+        float t = (float)frame / (float)replay.framesPerSecond;
         UpdateShowState(t, GetFrameTime());
         DrawShowFrame(t);
+        if (drawn && replay.onFrameDrawn != nullptr) finished = replay.onFrameDrawn(frame, replay.context);
     }
     SetDrawingEnabled(true);
+    return finished;
 }

@@ -105,8 +105,9 @@ bool IsMusicValid(Music music);                  // true when the stream holds m
 void UnloadMusicStream(Music music);             // close the file and free the stream
 void PlayMusicStream(Music music);               // start from the beginning
 void StopMusicStream(Music music);               // stop and rewind
+void SeekMusicStream(Music music, float position); // move a playing stream to position seconds
 void UpdateMusicStream(Music music);             // refill the stream from the file; call every frame
-float GetMusicTimePlayed(Music music);           // seconds the audio output has consumed; never goes back
+float GetMusicTimePlayed(Music music);           // seek position + seconds the output consumed since; never goes back between seeks
 float GetMusicTimeLength(Music music);           // length of the track in seconds
 
 //------------------------------------------------------------------------------------------------

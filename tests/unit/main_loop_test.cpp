@@ -1,15 +1,32 @@
 // The run of the show with a scripted clock: start-up and shutdown order, the 137 s limit,
 // close requests, which scenes a frame draws, and failures that end the run early.
 #include "main_loop.h"
+#include "road/petals.h"
 #include "tunnel/cube_tunnel.h"
 #include "show_state.h"
 #include "platform/record/recorder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+
 namespace {
 
-ShowOptions LiveOptions(void) { return ShowOptions{ ShowMode::LIVE, false, 0, 0, 0.0f, nullptr }; }
+ShowOptions LiveOptions(void) { return ShowOptions{}; }
+
+ShowOptions ShotOptions(float seconds)
+{
+    ShowOptions options;
+    options.mode = ShowMode::SHOT;
+    options.width = 320;
+    options.height = 180;
+    options.shotSeconds = seconds;
+    options.shotPath = "unused.png";
+    return options;
+}
 
 std::vector<Call> CallSequence(void)
 {
@@ -264,18 +281,133 @@ TEST(MainLoop, WindowedUsesTheGivenSize)
     options.height = 720;
     RunLiveShow(options);
     std::vector<RecordedCall> flags = CallsOf(Call::SET_CONFIG_FLAGS);
-    ASSERT_EQ(flags.size(), 1u);
+    ASSERT_EQ(flags.size(), 2u);
     EXPECT_EQ(flags[0].number, FLAG_VSYNC_HINT);
+    EXPECT_EQ(flags[1].number, FLAG_WINDOW_RESIZABLE);
     RecordedCall window = CallsOf(Call::INIT_WINDOW)[0];
     EXPECT_EQ(window.number, 1280);
     EXPECT_EQ(window.size[0], 720.0f);
 }
 
+TEST(MainLoop, StopSignalEndsLikeACloseRequest)
+{
+    for (int signal : { SIGINT, SIGTERM }) {
+        ResetRecorder();
+        static int stopSignal;
+        stopSignal = signal;
+        recorder.onEndDrawing = [](int framesDone) {
+            recorder.time += 1.0 / 60.0;
+            if (framesDone == 2) raise(stopSignal);
+        };
+        struct sigaction before = {}, after = {};
+        sigaction(signal, nullptr, &before);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(RunLiveShow(LiveOptions()), 0);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(CallsOf(Call::END_DRAWING).size(), 2u) << signal;
+        EXPECT_EQ(Tail(CallSequence(), SHUTDOWN.size()), SHUTDOWN) << signal;
+        EXPECT_NE(out.find(signal == SIGINT ? "SIGINT" : "SIGTERM"), std::string::npos) << out;
+        // Handed back afterwards: the next stop signal is not swallowed by a show no longer running.
+        sigaction(signal, nullptr, &after);
+        EXPECT_EQ(after.sa_handler, before.sa_handler) << signal;
+    }
+}
+
+TEST(MainLoop, ResizedWindowReachesTheScenesFromTheNextFrame)
+{
+    ResetRecorder();
+    recorder.musicTime = 20.0f;
+    recorder.onEndDrawing = [](int framesDone) {
+        recorder.time += 1.0 / 60.0;
+        if (framesDone == 1) {
+            ClearRecordedCalls();
+            recorder.screenWidth = 800;
+            recorder.screenHeight = 450;
+        }
+        recorder.closeRequested = framesDone == 2;
+    };
+    ShowOptions options = LiveOptions();
+    options.windowed = true;
+    options.width = 1280;
+    options.height = 720;
+    RunLiveShow(options);
+    // The sun is centred on the new width; the stars keep the x laid out for 1280 pixels.
+    std::vector<RecordedCall> sun = CallsOf(Call::DRAW_CIRCLE_V);
+    ASSERT_FALSE(sun.empty());
+    EXPECT_EQ(sun[0].v[0].x, 400.0f);
+    EXPECT_FLOAT_EQ(sun[0].v[0].y, 450.0f / 6.2f);
+    float widest = 0.0f;
+    for (const RecordedCall &star : CallsOf(Call::DRAW_PIXEL_V)) widest = std::max(widest, star.v[0].x);
+    EXPECT_GT(widest, 800.0f);
+}
+
+// The show state and petals after a run, to compare two ways of reaching a show time.
+struct Snapshot {
+    ShowState state;
+    std::vector<Petal> petals;
+};
+
+Snapshot Take(void) { return Snapshot{ showState, petals }; }
+
+void ExpectSame(const Snapshot &a, const Snapshot &b)
+{
+    EXPECT_EQ(memcmp(&a.state, &b.state, sizeof(ShowState)), 0);
+    ASSERT_EQ(a.petals.size(), b.petals.size());
+    EXPECT_EQ(memcmp(a.petals.data(), b.petals.data(), a.petals.size() * sizeof(Petal)), 0);
+}
+
+TEST(MainLoop, StartContinuesTheFixedStepReplay)
+{
+    // 60 s: among the petals, whose respawns use the replay's fixed random seed.
+    for (float start : { 60.0f, 100.25f }) {
+        const int frame = (int)lround(start * 60.0f);
+        ResetRecorder();
+        RenderShot(ShotOptions(start));
+        const Snapshot replayed = Take();
+
+        ResetRecorder();
+        static float startTime;
+        startTime = start;
+        recorder.musicTime = start;  // the first live frame: the music is where the seek put it
+        recorder.frameTime = 1.0f / 60.0f;
+        recorder.onEndDrawing = [](int framesDone) {
+            if (framesDone == (int)lround(startTime * 60.0f) + 1) recorder.closeRequested = true;
+        };
+        ShowOptions options = LiveOptions();
+        options.startSeconds = start;
+        EXPECT_EQ(RunLiveShow(options), 0);
+        ExpectSame(Take(), replayed);
+        // The replay draws nothing; the music starts after it, at the start.
+        EXPECT_EQ(CallsOf(Call::END_DRAWING).size(), (size_t)frame + 1) << start;
+        EXPECT_EQ(CallsOf(Call::CLEAR_BACKGROUND).size(), 1u) << start;
+        std::vector<Call> sequence = CallSequence();
+        auto play = std::find(sequence.begin(), sequence.end(), Call::PLAY_MUSIC_STREAM);
+        ASSERT_NE(play, sequence.end());
+        EXPECT_EQ(std::count(sequence.begin(), play, Call::END_DRAWING), frame) << start;
+        ASSERT_EQ(*(play + 1), Call::SEEK_MUSIC_STREAM);
+        EXPECT_EQ(CallsOf(Call::SEEK_MUSIC_STREAM)[0].size[0], start);
+    }
+}
+
+TEST(MainLoop, StartShortensTheWallClockLimit)
+{
+    // From 100 s the show has 37 s left: a frame starting at 36.99 s is drawn, one at 37 s is not.
+    ResetRecorder();
+    recorder.onEndDrawing = [](int framesDone) {
+        if (framesDone <= 6000) return;  // the replay of frames 0 to 5999
+        recorder.time = (framesDone == 6001) ? 36.99 : 37.0;
+        recorder.closeRequested = framesDone > 6010;  // ends a broken limit quickly
+    };
+    ShowOptions options = LiveOptions();
+    options.startSeconds = 100.0f;
+    EXPECT_EQ(RunLiveShow(options), 0);
+    EXPECT_EQ(CallsOf(Call::END_DRAWING).size(), 6000u + 2u);
+}
+
 TEST(Shot, ReplaysAtSixtyFramesPerSecondAndDrawsOnlyTheLast)
 {
     ResetRecorder();
-    ShowOptions options{ ShowMode::SHOT, false, 320, 180, 20.0f, "unused.png" };
-    EXPECT_EQ(RenderShot(options), 0);
+    EXPECT_EQ(RenderShot(ShotOptions(20.0f)), 0);
     EXPECT_EQ(CallsOf(Call::END_DRAWING).size(), 1201u);
     EXPECT_EQ(CallsOf(Call::CLEAR_BACKGROUND).size(), 1u);
     EXPECT_EQ(CallsOf(Call::DRAW_LINE_3D).size(), 21u);
@@ -288,7 +420,7 @@ TEST(Shot, ReplaysAtSixtyFramesPerSecondAndDrawsOnlyTheLast)
 TEST(Shot, RoundsToTheNearestFrame)
 {
     ResetRecorder();
-    ShowOptions options{ ShowMode::SHOT, false, 320, 180, 0.0083f, "unused.png" };
+    ShowOptions options = ShotOptions(0.0083f);
     RenderShot(options);
     EXPECT_EQ(CallsOf(Call::END_DRAWING).size(), 1u);
     ResetRecorder();

@@ -33,6 +33,10 @@ TEST(Options, AcceptedForms)
         { { "--size", "800x600", "--windowed" }, ShowMode::LIVE, true, 800, 600 },
         { { "--shot", "20", "out.png" }, ShowMode::SHOT, false, 1920, 1080 },
         { { "--shot", "96.75", "out.png", "--size", "1280x720" }, ShowMode::SHOT, false, 1280, 720 },
+        { { "--capture", "out.mp4" }, ShowMode::CAPTURE, false, 1920, 1080 },
+        { { "--capture", "out.mp4", "--size", "320x180", "--fps", "30" }, ShowMode::CAPTURE, false, 320, 180 },
+        { { "--windowed", "--start", "96" }, ShowMode::LIVE, true, 1280, 720 },
+        { { "--start", "0" }, ShowMode::LIVE, false, 0, 0 },
         { { "--help" }, ShowMode::HELP, false, 0, 0 },
         { { "--windowed", "--help" }, ShowMode::HELP, true, 0, 0 },
     };
@@ -48,6 +52,25 @@ TEST(Options, AcceptedForms)
     Parsed shot = Parse({ "--shot", "96.75", "out.png" });
     EXPECT_EQ(shot.options.shotSeconds, 96.75f);
     EXPECT_STREQ(shot.options.shotPath, "out.png");
+}
+
+TEST(Options, CaptureRangeAndLiveStart)
+{
+    struct Case { std::vector<const char *> args; int fps; float from, to, start; } cases[] = {
+        { { "--capture", "out.mp4" }, 60, 0.0f, 137.0f, 0.0f },
+        { { "--capture", "out.mp4", "--fps", "240", "--from", "96", "--to", "98" }, 240, 96.0f, 98.0f, 0.0f },
+        { { "--to", "0.5", "--fps", "1", "--capture", "out.mp4" }, 1, 0.0f, 0.5f, 0.0f },
+        { { "--start", "136.5" }, 0, 0.0f, 0.0f, 136.5f },
+    };
+    for (const Case &c : cases) {
+        Parsed parsed = Parse(c.args);
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        EXPECT_EQ(parsed.options.framesPerSecond, c.fps);
+        EXPECT_EQ(parsed.options.fromSeconds, c.from);
+        EXPECT_EQ(parsed.options.toSeconds, c.to);
+        EXPECT_EQ(parsed.options.startSeconds, c.start);
+    }
+    EXPECT_STREQ(Parse({ "--capture", "show.mp4" }).options.capturePath, "show.mp4");
 }
 
 TEST(Options, RejectedWithAOneLineMessage)
@@ -68,6 +91,24 @@ TEST(Options, RejectedWithAOneLineMessage)
         { { "--shot", "137.5", "out.png" }, "137.5" },
         { { "--shot", "nan", "out.png" }, "nan" },
         { { "--shot", "20", "out.png", "--windowed" }, "--windowed" },
+        { { "--capture" }, "--capture" },
+        { { "--capture", "" }, "--capture" },
+        { { "--capture", "out.mp4", "--windowed" }, "--windowed" },
+        { { "--capture", "out.mp4", "--shot", "20", "out.png" }, "--shot" },
+        { { "--capture", "out.mp4", "--size", "321x180" }, "321x180" },
+        { { "--capture", "out.mp4", "--fps", "0" }, "'0'" },
+        { { "--capture", "out.mp4", "--fps", "241" }, "241" },
+        { { "--capture", "out.mp4", "--fps", "29.97" }, "29.97" },
+        { { "--capture", "out.mp4", "--from", "-1" }, "-1" },
+        { { "--capture", "out.mp4", "--to", "138" }, "138" },
+        { { "--capture", "out.mp4", "--from", "98", "--to", "96" }, "--to" },
+        { { "--capture", "out.mp4", "--from", "10", "--to", "10.001" }, "--to" },
+        { { "--fps", "30" }, "--capture" },
+        { { "--windowed", "--to", "10" }, "--capture" },
+        { { "--start", "137" }, "137" },
+        { { "--start", "-0.5" }, "-0.5" },
+        { { "--start" }, "--start" },
+        { { "--shot", "20", "out.png", "--start", "10" }, "--start" },
     };
     for (const Case &c : cases) {
         Parsed parsed = Parse(c.args);
@@ -80,7 +121,8 @@ TEST(Options, RejectedWithAOneLineMessage)
 TEST(Options, HelpNamesEveryOption)
 {
     std::string usage = UsageText();
-    for (const char *option : { "--windowed", "--size", "--shot", "--help", "song.wav" }) {
+    for (const char *option : { "--windowed", "--size", "--start", "--shot", "--capture", "--fps", "--from", "--to", "--help",
+                                "song.wav", "137 - SECONDS" }) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

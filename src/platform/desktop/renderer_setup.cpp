@@ -1,6 +1,7 @@
 // Renderer set-up and tear-down: the shader pair, the vertex stream and static cube index
 // buffer, the white texel, the text atlas, the offscreen target (RGBA8 + 24-bit depth), and GL
 // state fixed for the whole run (blending, back-face culling, LEQUAL depth). Depends on libepoxy.
+#include "platform/desktop/offscreen.h"
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/renderer_gl.h"
 
@@ -190,6 +191,7 @@ void RendererShutdown(void)
 {
     batch.vertexCount = 0;
     batch.commandCount = 0;
+    ShutdownFrameReadback();
     if (glObjects.framebuffer != 0) glDeleteFramebuffers(1, &glObjects.framebuffer);
     if (glObjects.colorBuffer != 0) glDeleteRenderbuffers(1, &glObjects.colorBuffer);
     if (glObjects.depthBuffer != 0) glDeleteRenderbuffers(1, &glObjects.depthBuffer);

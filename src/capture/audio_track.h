@@ -1,0 +1,41 @@
+// Internal to capture: the music of the video. song.wav is read with libsndfile from the first
+// frame's show time, converted by libswresample (to planar float, the AAC encoder's rate, mono
+// or stereo) and encoded as AAC; past the end of the file it is silence. Sample n of the track
+// has the show time of the first frame plus n / rate, so it matches the video to the sample.
+#pragma once
+
+#include "capture/muxing.h"
+
+#include <sndfile.h>
+
+extern "C" {
+#include <libavutil/audio_fifo.h>
+#include <libswresample/swresample.h>
+}
+
+#include <cstdint>
+
+struct AudioTrack {
+    EncodedStream out;
+    SNDFILE *file;
+    int fileChannels;
+    bool fileEnded;
+    SwrContext *resampler;
+    float *readBuffer;          // AUDIO_READ_FRAMES interleaved frames from the file
+    uint8_t *converted[2];      // planar output of the resampler, convertedCapacity samples a plane
+    int convertedCapacity;
+    AVAudioFifo *fifo;          // converted samples waiting for a full encoder frame
+    AVFrame *frame;             // one encoder frame, reused
+    int64_t totalSamples;       // the whole track, exactly as long as the video
+    int64_t samplesSent;        // handed to the encoder so far
+};
+
+// Opens musicPath at startSeconds and adds an AAC stream of lengthSeconds to the container.
+// False with the cause in why.
+bool OpenAudioTrack(AudioTrack *track, AVFormatContext *container, const char *musicPath, double startSeconds,
+                    double lengthSeconds, char *why, int whySize);
+// Encodes the track up to sample `samples` (at least; whole encoder frames), then writes.
+bool EncodeAudioUntil(AudioTrack *track, AVFormatContext *container, int64_t samples, char *why, int whySize);
+// Encodes the rest of the track and drains the encoder.
+bool FinishAudioTrack(AudioTrack *track, AVFormatContext *container, char *why, int whySize);
+void CloseAudioTrack(AudioTrack *track);
