@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sndfile.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -102,23 +105,55 @@ TEST_F(DiskPlayback, PlaysOnceToTheLastSampleWithAClockThatEndsOnTheLength)
     EXPECT_EQ(RampMismatches(out, sound.first, FRAMES), 0);
 }
 
-TEST_F(DiskPlayback, OtherRatesAndChannelCountsPlayAtTheRightSpeed)
+// Rising crossings of level per second of out's left channel over [first, end); a crossing
+// counts only after the signal has been well below, so coding noise cannot count twice.
+double CrossingsPerSecond(const std::vector<float> &out, size_t first, size_t end, float level)
 {
-    struct Case { int rate, channels, frames; };
-    const Case cases[] = { { 22050, 1, 11025 }, { 48000, 2, 19200 }, { 96000, 1, 24000 } };
-    const double TONE = 441.0, OFFSET = 8000.0 / 32768.0;
+    int crossings = 0;
+    bool armed = false;
+    for (size_t i = first; i < end; i++) {
+        if (out[2 * i] < level - 0.05f) armed = true;
+        else if (armed && out[2 * i] >= level) {
+            crossings++;
+            armed = false;
+        }
+    }
+    return crossings / ((double)(end - first) / DEVICE_RATE);
+}
+
+TEST_F(DiskPlayback, EveryDecodableFormatPlaysAtTheRightSpeed)
+{
+    struct Case { const char *name; int format, rate, channels, frames; };
+    const Case cases[] = {
+        { "8-bit PCM", SF_FORMAT_PCM_U8, 22050, 1, 5513 },
+        { "16-bit PCM", SF_FORMAT_PCM_16, 48000, 2, 12000 },
+        { "24-bit PCM", SF_FORMAT_PCM_24, 96000, 1, 24000 },
+        { "32-bit PCM", SF_FORMAT_PCM_32, 32000, 2, 8000 },
+        { "32-bit float", SF_FORMAT_FLOAT, 44100, 2, 11025 },
+        { "64-bit float", SF_FORMAT_DOUBLE, 88200, 1, 22050 },
+        { "mu-law", SF_FORMAT_ULAW, 22050, 2, 5513 },
+        { "A-law", SF_FORMAT_ALAW, 44100, 1, 11025 },
+        { "IMA ADPCM", SF_FORMAT_IMA_ADPCM, 44100, 2, 11025 },
+        { "IMA ADPCM", SF_FORMAT_IMA_ADPCM, 22050, 1, 5513 },
+    };
+    const double TONE = 441.0;
+    const float OFFSET = 8000.0f / 32768.0f;
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " channels");
-        const std::string path = Path(("tone" + std::to_string(c.rate) + ".wav").c_str());
-        // A 441 Hz tone above a constant offset, so it never touches zero.
+        SCOPED_TRACE(testing::Message() << c.name << ", " << c.rate << " Hz, " << c.channels << " channels");
+        const std::string path = Path("tone.wav");
+        // A quarter second of a 441 Hz tone above a constant offset, so it never touches zero.
         WriteWav(path, c.rate, c.channels, c.frames, [&](int i, int) {
             return (int16_t)(8000 + 6000 * std::sin(2.0 * M_PI * TONE * i / c.rate));
-        });
+        }, c.format);
         Music music = LoadMusicStream(path.c_str());
         ASSERT_TRUE(IsMusicValid(music));
         music.looping = false;
+        // ADPCM rounds up to whole blocks (at most 2,041 frames here), the rest plays exactly.
+        const bool blocks = c.format == SF_FORMAT_IMA_ADPCM;
+        EXPECT_GE(music.frameCount, (unsigned)c.frames);
+        EXPECT_LE(music.frameCount, (unsigned)c.frames + (blocks ? 2041u : 0u));
         const float length = GetMusicTimeLength(music);
-        EXPECT_FLOAT_EQ(length, (float)c.frames / (float)c.rate);
+        EXPECT_FLOAT_EQ(length, (float)music.frameCount / (float)c.rate);
         const std::vector<float> times = PlayUntil(music, length, 100us);
         EXPECT_EQ(times.back(), length);
         EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
@@ -126,15 +161,15 @@ TEST_F(DiskPlayback, OtherRatesAndChannelCountsPlayAtTheRightSpeed)
 
         const std::vector<float> out = Played();
         const Span sound = SoundSpan(out);
-        const double expectedFrames = (double)c.frames * DEVICE_RATE / c.rate;
-        EXPECT_NEAR((double)(sound.end - sound.first), expectedFrames, 0.002 * expectedFrames + 16);
-        // The tone keeps its pitch: count its rising crossings of the offset in the middle.
-        int crossings = 0;
-        const size_t margin = 256;
-        for (size_t i = sound.first + margin; i + 1 < sound.end - margin; i++)
-            if (out[2 * i] < OFFSET && out[2 * i + 2] >= OFFSET) crossings++;
-        const double seconds = (double)(sound.end - sound.first - 2 * margin) / DEVICE_RATE;
-        EXPECT_NEAR(crossings / seconds, TONE, 0.02 * TONE);
+        // The tone lasts as long as written; the padding of the last ADPCM block may trail it.
+        const double toneFrames = (double)c.frames * DEVICE_RATE / c.rate;
+        const double fileFrames = (double)music.frameCount * DEVICE_RATE / c.rate;
+        const double slack = 0.002 * fileFrames + 16;
+        EXPECT_GE((double)(sound.end - sound.first), toneFrames - slack);
+        EXPECT_LE((double)(sound.end - sound.first), fileFrames + slack);
+        const size_t margin = 256, toneEnd = sound.first + (size_t)toneFrames;
+        EXPECT_NEAR(CrossingsPerSecond(out, sound.first + margin, toneEnd - margin, OFFSET), TONE, 0.02 * TONE)
+            << "the pitch";
         if (c.channels == 1) {
             EXPECT_EQ(out[2 * (sound.first + margin)], out[2 * (sound.first + margin) + 1]) << "mono on both sides";
         }
@@ -143,28 +178,64 @@ TEST_F(DiskPlayback, OtherRatesAndChannelCountsPlayAtTheRightSpeed)
     }
 }
 
-TEST_F(DiskPlayback, AShortReadEndsTheMusicWhereTheDataEnds)
+TEST_F(DiskPlayback, TheMusicEndsWhereTheDataEnds)
 {
-    const int FRAMES = 44100, KEPT = 22050;
-    const std::string path = Path("cut.wav");
-    WriteWav(path, DEVICE_RATE, 2, FRAMES, Ramp);
-    Music music = LoadMusicStream(path.c_str());
-    ASSERT_TRUE(IsMusicValid(music));
-    music.looping = false;
-    // The data shrinks under the open stream: the decoder meets the end halfway through.
-    struct stat info;
-    ASSERT_EQ(stat(path.c_str(), &info), 0);
-    ASSERT_EQ(truncate(path.c_str(), info.st_size - (FRAMES - KEPT) * 4), 0);
+    const int FRAMES = 3 * DEVICE_RATE, KEPT = 2 * DEVICE_RATE;  // 16-bit stereo: 4 bytes a frame
+    enum Cut { BEFORE_PLAYING, WHILE_PLAYING, IN_THE_HEADER };
+    struct Case { const char *name; Cut cut; const char *warning; };
+    const Case cases[] = {
+        { "truncated before playing", BEFORE_PLAYING, "Music data ends at 2.00 s of 3.00 s" },
+        // The ring holds about 1.5 s, so at 0.1 s the decoder has not reached the cut yet.
+        { "truncated while playing", WHILE_PLAYING, "Music data ends at 2.00 s of 3.00 s" },
+        { "data chunk claims more than the file holds", IN_THE_HEADER, "Data chunk claims 529200 bytes, the file holds 352800" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path("cut.wav");
+        WriteWav(path, DEVICE_RATE, 2, c.cut == IN_THE_HEADER ? KEPT : FRAMES, Ramp);
+        struct stat info;
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        const off_t keptSize = info.st_size - (c.cut == IN_THE_HEADER ? 0 : (FRAMES - KEPT) * 4);
+        if (c.cut == IN_THE_HEADER) {
+            std::string bytes(44, '\0');  // the data chunk's size is its last field
+            FILE *file = fopen(path.c_str(), "r+b");
+            ASSERT_EQ(fread(bytes.data(), 1, bytes.size(), file), bytes.size());
+            ASSERT_EQ(bytes.substr(36, 4), "data");
+            const uint32_t claimed = (uint32_t)FRAMES * 4;
+            fseek(file, 40, SEEK_SET);
+            fwrite(&claimed, 4, 1, file);  // little-endian, as the machine
+            fclose(file);
+        }
 
-    const std::vector<float> times = PlayUntil(music, 0.5f, 100us);
-    EXPECT_EQ(times.back(), 0.5f);
-    for (float t : KeepReading(music, 20, 1ms)) EXPECT_EQ(t, 0.5f) << "holds where the data ended";
-    UnloadMusicStream(music);
+        testing::internal::CaptureStdout();
+        Music music = LoadMusicStream(path.c_str());
+        ASSERT_TRUE(IsMusicValid(music));
+        music.looping = false;
+        if (c.cut == BEFORE_PLAYING) {
+            ASSERT_EQ(truncate(path.c_str(), keptSize), 0);
+        }
+        std::vector<float> times = PlayUntil(music, c.cut == WHILE_PLAYING ? 0.1f : 2.0f, 100us);
+        if (c.cut == WHILE_PLAYING) {
+            ASSERT_LT(times.back(), 0.5f);
+            ASSERT_EQ(truncate(path.c_str(), keptSize), 0);
+            const std::vector<float> rest = ContinueUntil(music, 2.0f, 100us);
+            times.insert(times.end(), rest.begin(), rest.end());
+        }
+        EXPECT_EQ(times.back(), 2.0f);
+        EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+        for (float t : KeepReading(music, 20, 1ms)) EXPECT_EQ(t, 2.0f) << "holds where the data ended";
+        UnloadMusicStream(music);
+        const std::string log = testing::internal::GetCapturedStdout();
+        const std::string warning = "WARNING: FILEIO: [" + path + "] " + c.warning;
+        EXPECT_NE(log.find(warning), std::string::npos) << log;
+        EXPECT_EQ(log.find("WARNING: "), log.rfind("WARNING: ")) << "one warning: " << log;
 
-    const std::vector<float> out = Played();
-    const Span sound = SoundSpan(out);
-    ASSERT_EQ(sound.end - sound.first, (size_t)KEPT);
-    EXPECT_EQ(RampMismatches(out, sound.first, KEPT), 0);
+        const std::vector<float> out = Played();
+        const Span sound = SoundSpan(out);
+        ASSERT_EQ(sound.end - sound.first, (size_t)KEPT);
+        EXPECT_EQ(RampMismatches(out, sound.first, KEPT), 0);
+        ASSERT_NO_FATAL_FAILURE(Reopen(false));
+    }
 }
 
 TEST_F(DiskPlayback, LoopingRestartsAtTheEndWithoutAGap)

@@ -2,7 +2,10 @@
 // refused stream is inert. No device is opened here.
 #include "audio_fixtures.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -16,17 +19,30 @@ struct BadFile {
     const char *cause;  // expected in the reason given
 };
 
+// A listening-free UNIX socket bound at path: open() on it fails with ENXIO.
+void MakeSocket(const std::string &path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    EXPECT_EQ(bind(fd, (const sockaddr *)&address, sizeof address), 0) << strerror(errno);
+    close(fd);
+}
+
 const BadFile BAD_FILES[] = {
     { "missing", [](const std::string &) {}, "No such file or directory" },
     { "directory", [](const std::string &p) { mkdir(p.c_str(), 0700); }, "is a directory" },
     { "fifo", [](const std::string &p) { mkfifo(p.c_str(), 0600); }, "not a regular file" },
+    { "socket", MakeSocket, "not a regular file" },
     { "empty", [](const std::string &p) { WriteBytes(p, ""); }, "Format not recognised" },
     { "zeros", [](const std::string &p) { WriteBytes(p, std::string(44, '\0')); }, "Format not recognised" },
     { "text", [](const std::string &p) { WriteBytes(p, "this is not audio at all\n"); }, "Format not recognised" },
-    { "garbage header", [](const std::string &p) { WriteBytes(p, "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0"s + std::string(16, '\xff')); }, "fmt" },
-    { "zero channels", [](const std::string &p) { WriteWavHeader(p, 0, 44100, 400); }, "Channel count is zero" },
+    { "garbage header", [](const std::string &p) { WriteBytes(p, "RIFF\x24\0\0\0WAVEfmt \x10\0\0\0"s + std::string(16, '\xff')); }, "unsupported channel count 65535" },
+    { "zero channels", [](const std::string &p) { WriteWavHeader(p, 0, 44100, 400); }, "unsupported channel count 0" },
     { "nine channels", [](const std::string &p) { WriteWavHeader(p, 9, 44100, 1800); }, "unsupported channel count 9" },
     { "absurd rate", [](const std::string &p) { WriteWavHeader(p, 2, 1000000, 400); }, "unsupported sample rate 1000000" },
+    { "zero rate", [](const std::string &p) { WriteWavHeader(p, 2, 0, 400); }, "unsupported sample rate 0" },
     { "no frames", [](const std::string &p) { WriteWavHeader(p, 2, 44100, 0); }, "no audio frames" },
 };
 

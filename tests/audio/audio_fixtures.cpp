@@ -25,14 +25,15 @@ void AudioTest::TearDown()
 }
 
 void WriteWav(const std::string &path, int rate, int channels, int frames,
-              const std::function<int16_t(int frame, int channel)> &sample)
+              const std::function<int16_t(int frame, int channel)> &sample, int format)
 {
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    info.format = SF_FORMAT_WAV | (format ? format : SF_FORMAT_PCM_16);
     SNDFILE *file = sf_open(path.c_str(), SFM_WRITE, &info);
     ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+    sf_command(file, SFC_SET_SCALE_INT_FLOAT_WRITE, nullptr, SF_TRUE);  // float files hold -1..1
     std::vector<int16_t> data((size_t)frames * (size_t)channels);
     for (int i = 0; i < frames; i++)
         for (int c = 0; c < channels; c++) data[(size_t)i * (size_t)channels + (size_t)c] = sample(i, c);
@@ -40,26 +41,36 @@ void WriteWav(const std::string &path, int rate, int channels, int frames,
     sf_close(file);
 }
 
-void WriteWavHeader(const std::string &path, int channels, int rate, uint32_t dataBytes)
+std::string RawWavBytes(const RawWav &wav)
 {
     std::string bytes;
-    auto put = [&](uint32_t value, int size) {
+    auto put = [&](int64_t value, int size) {
         for (int i = 0; i < size; i++) bytes.push_back((char)((value >> (8 * i)) & 0xFF));
     };
+    auto sizeOr = [](int64_t size, int64_t needed) { return size >= 0 ? size : needed; };
     bytes += "RIFF";
-    put(36 + dataBytes, 4);
+    put(sizeOr(wav.riffSize, 36 + (int64_t)wav.dataBytes), 4);
     bytes += "WAVEfmt ";
-    put(16, 4);
+    put(sizeOr(wav.fmtSize, 16), 4);
     put(1, 2);  // PCM
-    put((uint32_t)channels, 2);
-    put((uint32_t)rate, 4);
-    put((uint32_t)rate * (uint32_t)channels * 2, 4);
-    put((uint32_t)channels * 2, 2);
+    put(wav.channels, 2);
+    put(wav.rate, 4);
+    put((int64_t)wav.rate * wav.channels * 2, 4);
+    put(wav.channels * 2, 2);
     put(16, 2);
     bytes += "data";
-    put(dataBytes, 4);
-    bytes.append(dataBytes, '\1');
-    WriteBytes(path, bytes);
+    put(sizeOr(wav.dataSize, wav.dataBytes), 4);
+    bytes.append(wav.dataBytes, '\1');
+    return bytes;
+}
+
+void WriteWavHeader(const std::string &path, int channels, int rate, uint32_t dataBytes)
+{
+    RawWav wav;
+    wav.channels = channels;
+    wav.rate = (uint32_t)rate;
+    wav.dataBytes = dataBytes;
+    WriteBytes(path, RawWavBytes(wav));
 }
 
 void WriteBytes(const std::string &path, const std::string &bytes)
@@ -91,8 +102,13 @@ void UseDiskDriver(const std::string &path, bool realTime)
 
 std::vector<float> PlayUntil(Music music, float endTime, std::chrono::microseconds poll)
 {
-    std::vector<float> times;
     PlayMusicStream(music);
+    return ContinueUntil(music, endTime, poll);
+}
+
+std::vector<float> ContinueUntil(Music music, float endTime, std::chrono::microseconds poll)
+{
+    std::vector<float> times;
     // Only a guard against a stream that never ends, far above any expected duration.
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000 + (int)(4000 * endTime));
     while (std::chrono::steady_clock::now() < giveUp) {

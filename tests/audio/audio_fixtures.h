@@ -21,11 +21,20 @@ protected:
     std::string dir;
 };
 
-// 16-bit PCM WAV; sample(frame, channel) gives each value.
+// A WAV through libsndfile, 16-bit PCM unless format (an SF_FORMAT_ subtype) says otherwise;
+// sample(frame, channel) gives each value.
 void WriteWav(const std::string &path, int rate, int channels, int frames,
-              const std::function<int16_t(int frame, int channel)> &sample);
+              const std::function<int16_t(int frame, int channel)> &sample, int format = 0);
 
-// A 44-byte PCM header as written, followed by dataBytes bytes of payload (value 1).
+// A 44-byte 16-bit PCM header, byte by byte so any field can be wrong, followed by dataBytes
+// bytes of payload (value 1). A size of -1 is what the payload needs.
+struct RawWav {
+    int channels = 2;
+    uint32_t rate = 44100;
+    uint32_t dataBytes = 400;
+    int64_t riffSize = -1, fmtSize = -1, dataSize = -1;
+};
+std::string RawWavBytes(const RawWav &wav);
 void WriteWavHeader(const std::string &path, int channels, int rate, uint32_t dataBytes);
 
 void WriteBytes(const std::string &path, const std::string &bytes);
@@ -41,6 +50,8 @@ void UseDiskDriver(const std::string &path, bool realTime);
 // would (pausing `poll` between reads) until the time reaches endTime or a generous guard
 // expires. Returns every time read, in order.
 std::vector<float> PlayUntil(Music music, float endTime, std::chrono::microseconds poll);
+// The same for a stream already playing.
+std::vector<float> ContinueUntil(Music music, float endTime, std::chrono::microseconds poll);
 
 // Further reads after the end, `poll` apart.
 std::vector<float> KeepReading(Music music, int reads, std::chrono::microseconds poll);

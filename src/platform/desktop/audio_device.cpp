@@ -1,6 +1,7 @@
 // The playback device: SDL2's audio subsystem only (the window code owns video). One device,
-// float stereo, whose callback mixes the attached music streams. Without a device the streams
-// fall back to the silent clock (music_stream.cpp). Depends on SDL2 and, to mute ALSA's own
+// float stereo, whose callback mixes the attached music streams. Without a device, or when it
+// is lost mid-show, the streams fall back to the silent clock (music_stream.cpp). Tests and the
+// fuzzer may open a fake device and mix by hand. Depends on SDL2 and, to mute ALSA's own
 // error printing while SDL probes it, on libasound if SDL loaded it.
 #include "platform/desktop/audio_internal.h"
 #include "platform/platform.h"
@@ -13,6 +14,9 @@ struct AudioDevice {
     bool initialized;         // InitAudioDevice ran (with a device or silently)
     bool subsystem;           // SDL's audio subsystem is ours to quit
     SDL_AudioDeviceID id;     // 0: no device, the silent clock stands in
+    bool fake;                // OpenFakeAudioDevice: an id with no SDL device behind it
+    bool lost;                // gone mid-show; streams turn to the silent clock
+    bool lossSimulated;
     int rate;
     int channels;
     uint32_t ringFrames;
@@ -120,25 +124,64 @@ void InitAudioDevice(void)
 void CloseAudioDevice(void)
 {
     if (!device.initialized) return;
-    if (device.id != 0) SDL_CloseAudioDevice(device.id);  // joins the audio thread
+    if (device.id != 0 && !device.fake) SDL_CloseAudioDevice(device.id);  // joins the audio thread
     if (device.subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     const bool hadDevice = device.id != 0;
     device = AudioDevice{};
     if (hadDevice) TraceLog(LOG_INFO, "AUDIO: Device closed");
 }
 
-bool IsAudioDeviceReady(void) { return device.id != 0; }
+bool IsAudioDeviceReady(void) { return AudioDeviceOpen(); }
 
-bool AudioDeviceOpen(void) { return device.id != 0; }
+bool AudioDeviceOpen(void) { return device.id != 0 && !AudioDeviceLost(); }
+
+bool AudioDeviceLost(void)
+{
+    if (device.lost || device.id == 0) return device.lost;
+    // SDL keeps calling back into a removed device and reports it stopped; we never pause it.
+    const bool stopped = device.lossSimulated ||
+                         (!device.fake && SDL_GetAudioDeviceStatus(device.id) == SDL_AUDIO_STOPPED);
+    if (!stopped) return false;
+    device.lost = true;
+    TraceLog(LOG_WARNING, "AUDIO: Playback device lost; playing silently");
+    return true;
+}
+
+void OpenFakeAudioDevice(int rate, int channels)
+{
+    device = AudioDevice{};
+    device.initialized = true;
+    device.fake = true;
+    device.id = (SDL_AudioDeviceID)-1;
+    device.rate = rate;
+    device.channels = channels;
+    device.ringFrames = RingFramesFor(rate);
+}
+
+void SimulateAudioDeviceLoss(void)
+{
+    if (device.id != 0 && !device.fake) SDL_PauseAudioDevice(device.id, 1);  // no more callbacks
+    device.lossSimulated = true;
+}
+
+static void LockDevice(void)
+{
+    if (device.id != 0 && !device.fake) SDL_LockAudioDevice(device.id);
+}
+
+static void UnlockDevice(void)
+{
+    if (device.id != 0 && !device.fake) SDL_UnlockAudioDevice(device.id);
+}
 int AudioDeviceRate(void) { return device.rate; }
 int AudioDeviceChannels(void) { return device.channels; }
 uint32_t AudioRingFrames(void) { return device.ringFrames; }
 
 bool AttachStream(MusicContext *music)
 {
-    if (device.id == 0) return false;
+    if (!AudioDeviceOpen()) return false;
     bool attached = false;
-    SDL_LockAudioDevice(device.id);
+    LockDevice();
     for (MusicContext *&slot : device.streams) {
         if (!slot) {
             slot = music;
@@ -146,23 +189,22 @@ bool AttachStream(MusicContext *music)
             break;
         }
     }
-    SDL_UnlockAudioDevice(device.id);
+    UnlockDevice();
     return attached;
 }
 
 void DetachStream(MusicContext *music)
 {
-    if (device.id == 0) return;
-    SDL_LockAudioDevice(device.id);
+    LockDevice();
     for (MusicContext *&slot : device.streams) {
         if (slot == music) slot = nullptr;
     }
-    SDL_UnlockAudioDevice(device.id);
+    UnlockDevice();
 }
 
 void WithDeviceLocked(void (*reset)(MusicContext *), MusicContext *music)
 {
-    if (device.id != 0) SDL_LockAudioDevice(device.id);
+    LockDevice();
     reset(music);
-    if (device.id != 0) SDL_UnlockAudioDevice(device.id);
+    UnlockDevice();
 }

@@ -26,7 +26,11 @@ static int OpenRegularFile(const char *fileName, char *why, int whySize)
 {
     const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        Refuse(why, whySize, strerror(errno));
+        const int error = errno;
+        // A socket refuses open with "No such device or address": say what it is instead.
+        struct stat info;
+        const bool special = stat(fileName, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+        Refuse(why, whySize, special ? "not a regular file" : strerror(error));
         return -1;
     }
     struct stat info;
@@ -74,25 +78,78 @@ static sf_count_t FileWrite(const void *, sf_count_t, void *) { return 0; }
 
 static sf_count_t FileTell(void *user) { return (sf_count_t)lseek(Descriptor(user), 0, SEEK_CUR); }
 
+//------------------------------------------------------------------------------------------------
+// The RIFF header read apart from libsndfile, to name the cause of a refusal plainly ("Internal
+// error : SF_INFO struct incomplete." is what libsndfile says of 0 Hz) and to notice a data
+// chunk longer than the file.
+//------------------------------------------------------------------------------------------------
+struct WavHeader {
+    bool hasFmt;
+    int channels;
+    int64_t sampleRate;
+    bool hasData;
+    int64_t dataOffset;   // where the samples start
+    int64_t dataClaimed;  // bytes the data chunk says it holds
+};
+
+static uint32_t Le32(const unsigned char *b) { return b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24; }
+
+static WavHeader PeekWavHeader(int fd, int64_t fileSize)
+{
+    WavHeader header{};
+    unsigned char b[16];
+    if (pread(fd, b, 12, 0) != 12 || memcmp(b, "RIFF", 4) != 0 || memcmp(b + 8, "WAVE", 4) != 0) return header;
+    int64_t at = 12;
+    for (int chunk = 0; chunk < 64 && at + 8 <= fileSize; chunk++) {  // a bound, not a format limit
+        const ssize_t got = pread(fd, b, sizeof b, (off_t)at);
+        if (got < 8) break;
+        const int64_t size = Le32(b + 4);
+        if (memcmp(b, "fmt ", 4) == 0 && got == (ssize_t)sizeof b && size >= 8) {
+            header.hasFmt = true;
+            header.channels = b[10] | b[11] << 8;
+            header.sampleRate = Le32(b + 12);
+        } else if (memcmp(b, "data", 4) == 0) {
+            header.hasData = true;
+            header.dataOffset = at + 8;
+            header.dataClaimed = size;
+            break;
+        }
+        at += 8 + size + (size & 1);  // chunks are padded to even sizes
+    }
+    return header;
+}
+
+// The same limits OpenMusicFile applies to what libsndfile reports.
+static void FormatCause(int channels, int64_t sampleRate, char *cause, size_t size)
+{
+    if (channels < 1 || channels > MUSIC_MAX_CHANNELS)
+        snprintf(cause, size, "unsupported channel count %d", channels);
+    else if (sampleRate < 1 || sampleRate > MUSIC_MAX_RATE)
+        snprintf(cause, size, "unsupported sample rate %lld", (long long)sampleRate);
+}
+
 bool OpenMusicFile(const char *fileName, MusicFile *out, char *why, int whySize)
 {
-    *out = MusicFile{ nullptr, -1, 0, 0, 0 };
+    *out = MusicFile{};
+    out->fd = -1;
     if (!fileName || fileName[0] == '\0') return Refuse(why, whySize, "no file name");
     out->fd = OpenRegularFile(fileName, why, whySize);
     if (out->fd < 0) return false;
 
+    const int64_t fileSize = FileLength(&out->fd);
+    const WavHeader header = PeekWavHeader(out->fd, fileSize);
+    char cause[96] = "";
+    if (header.hasFmt) FormatCause(header.channels, header.sampleRate, cause, sizeof cause);
     SF_VIRTUAL_IO io = { FileLength, FileSeek, FileRead, FileWrite, FileTell };
     SF_INFO info{};
-    out->file = sf_open_virtual(&io, SFM_READ, &info, &out->fd);
-    char cause[96] = "";
-    if (!out->file) snprintf(cause, sizeof cause, "%s", sf_strerror(nullptr));
-    else if (info.channels < 1 || info.channels > MUSIC_MAX_CHANNELS)
-        snprintf(cause, sizeof cause, "unsupported channel count %d", info.channels);
-    else if (info.samplerate < 1 || info.samplerate > MUSIC_MAX_RATE)
-        snprintf(cause, sizeof cause, "unsupported sample rate %d", info.samplerate);
-    else if (info.frames < 1)
+    if (cause[0] == '\0') {
+        out->file = sf_open_virtual(&io, SFM_READ, &info, &out->fd);
+        if (!out->file) snprintf(cause, sizeof cause, "%s", sf_strerror(nullptr));
+        else FormatCause(info.channels, info.samplerate, cause, sizeof cause);
+    }
+    if (cause[0] == '\0' && info.frames < 1)
         snprintf(cause, sizeof cause, "no audio frames");
-    else if (info.frames > (sf_count_t)UINT_MAX)
+    else if (cause[0] == '\0' && info.frames > (sf_count_t)UINT_MAX)
         snprintf(cause, sizeof cause, "too long (%lld frames)", (long long)info.frames);
     if (cause[0] != '\0') {
         CloseMusicFile(out);
@@ -101,6 +158,10 @@ bool OpenMusicFile(const char *fileName, MusicFile *out, char *why, int whySize)
     out->frames = (int64_t)info.frames;
     out->sampleRate = info.samplerate;
     out->channels = info.channels;
+    if (header.hasData && header.dataClaimed > fileSize - header.dataOffset) {
+        out->dataClaimed = header.dataClaimed;
+        out->dataPresent = fileSize - header.dataOffset;
+    }
     return true;
 }
 
@@ -108,7 +169,8 @@ void CloseMusicFile(MusicFile *file)
 {
     if (file->file) sf_close(file->file);
     if (file->fd >= 0) close(file->fd);
-    *file = MusicFile{ nullptr, -1, 0, 0, 0 };
+    *file = MusicFile{};
+    file->fd = -1;
 }
 
 bool CheckMusicFile(const char *fileName, char *why, int whySize)

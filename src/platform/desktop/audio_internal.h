@@ -63,6 +63,8 @@ struct MusicFile {
     int64_t frames;
     int sampleRate;
     int channels;
+    int64_t dataClaimed;  // a data chunk longer than the file: the bytes it claims ...
+    int64_t dataPresent;  // ... and those there are; both 0 otherwise
 };
 
 // Opens a regular file without blocking on FIFOs or devices, decodes its header and checks it
@@ -72,6 +74,7 @@ void CloseMusicFile(MusicFile *file);
 
 struct MusicContext {
     MusicFile source;
+    char name[128];            // the file name, for the log
     double length;             // seconds of the whole file
     bool silent;               // no device: the silent clock stands in
     bool looping;              // copied from the Music by Play and Update (it is passed by value)
@@ -110,6 +113,15 @@ uint32_t AudioRingFrames(void);  // ring size for a stream: a power of two, at l
 // Attach a stream to the mixer / detach it; false when the mixer is full or there is no device.
 bool AttachStream(MusicContext *music);
 void DetachStream(MusicContext *music);
+
+// True once the device has gone (unplugged, driver lost); the first call to notice it logs a
+// WARNING. The streams then carry on with the silent clock.
+bool AudioDeviceLost(void);
+
+// For tests and the fuzzer: a device with no SDL behind it, whose callback is whoever calls
+// MixStream; and a loss as SDL would report it (the real device stops calling back).
+void OpenFakeAudioDevice(int rate, int channels);
+void SimulateAudioDeviceLoss(void);
 
 // Runs `reset` with the callback held off, so a stream's ring and counters can be rewound.
 void WithDeviceLocked(void (*reset)(MusicContext *), MusicContext *music);

@@ -1,15 +1,18 @@
 // Music streams: libsndfile decodes on the main thread (UpdateMusicStream), SDL_AudioStream
 // converts to the device's rate and channels, and the result waits in a ring for the device
 // callback. The play position is what the callback handed over, smoothed between callbacks;
-// without a device the high-resolution timer stands in. Depends on SDL2 and libsndfile.
+// without a device, or once it is lost, the high-resolution timer stands in. Depends on SDL2 and
+// libsndfile.
 #include "platform/desktop/audio_internal.h"
 #include "platform/platform.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 static MusicContext *Context(Music music) { return (MusicContext *)music.ctxData; }
+static void FollowDevice(MusicContext *music);
 
 static void FreeContext(MusicContext *music)
 {
@@ -50,6 +53,11 @@ Music LoadMusicStream(const char *fileName)
         return Music{};
     }
     const MusicFile &source = music->source;
+    snprintf(music->name, sizeof music->name, "%s", name);
+    if (source.dataClaimed > 0) {
+        TraceLog(LOG_WARNING, "FILEIO: [%s] Data chunk claims %lld bytes, the file holds %lld: playing what is there",
+                 name, (long long)source.dataClaimed, (long long)source.dataPresent);
+    }
     music->length = (double)source.frames / (double)source.sampleRate;
     music->endSeconds = music->length;
     music->looping = true;
@@ -83,6 +91,10 @@ static void FinishProducing(MusicContext *music)
     music->endSeconds = music->framesSinceRewind >= source.frames
                             ? music->length
                             : (double)music->framesSinceRewind / (double)source.sampleRate;
+    if (music->endSeconds < music->length) {
+        TraceLog(LOG_WARNING, "FILEIO: [%s] Music data ends at %.2f s of %.2f s", music->name, music->endSeconds,
+                 music->length);
+    }
     music->producerDone.store(true, std::memory_order_release);
 }
 
@@ -200,8 +212,50 @@ void UpdateMusicStream(Music music)
     MusicContext *context = Context(music);
     if (!context) return;
     context->looping = music.looping;
+    FollowDevice(context);
     if (context->silent || context->state.load(std::memory_order_acquire) != MUSIC_PLAYING) return;
     FillRing(context);
+}
+
+static uint64_t seekDeviceFrames;  // where RestartAt puts the clock; main thread only
+
+// Runs with the callback held off: the ring restarts empty, the clock at the new position.
+static void RestartAt(MusicContext *music)
+{
+    music->state.store(MUSIC_STOPPED, std::memory_order_relaxed);
+    music->producerDone.store(false, std::memory_order_relaxed);
+    RingReset(music->ring);
+    music->consumed = seekDeviceFrames;
+    PublishClock(music->clock, ClockSample{ seekDeviceFrames, seekDeviceFrames, SDL_GetPerformanceCounter() });
+}
+
+void SeekMusicStream(Music music, float position)
+{
+    MusicContext *context = Context(music);
+    if (!context || context->state.load(std::memory_order_acquire) == MUSIC_STOPPED) return;
+    FollowDevice(context);
+    const MusicFile &source = context->source;
+    const int64_t frame = std::clamp((int64_t)std::llround((double)position * source.sampleRate), (int64_t)0, source.frames);
+    const double seconds = (double)frame / (double)source.sampleRate;
+    context->floorSeconds = seconds;  // a seek may go back; from there time moves on again
+    context->endSeconds = context->length;
+    if (context->silent) {
+        const double ticks = seconds * (double)SDL_GetPerformanceFrequency();
+        context->silentStart = SDL_GetPerformanceCounter() - (uint64_t)ticks;  // wraps harmlessly
+        context->state.store(MUSIC_PLAYING, std::memory_order_release);
+        return;
+    }
+    seekDeviceFrames = (uint64_t)std::llround(seconds * (double)context->deviceRate);
+    WithDeviceLocked(RestartAt, context);
+    sf_seek(source.file, frame, SEEK_SET);
+    SDL_AudioStreamClear(context->converter);
+    context->framesSinceRewind = frame;
+    context->framesDecoded = 0;  // counts toward ringTarget, and the ring starts empty
+    context->fileEnded = false;
+    context->ringTarget = 0;
+    context->silenceFed = 0;
+    FillRing(context);
+    context->state.store(MUSIC_PLAYING, std::memory_order_release);
 }
 
 //------------------------------------------------------------------------------------------------
@@ -211,9 +265,9 @@ static double SilentSeconds(MusicContext *music)
 {
     const double elapsed = (double)(SDL_GetPerformanceCounter() - music->silentStart) /
                            (double)SDL_GetPerformanceFrequency();
-    if (!music->looping && elapsed >= music->length) {
+    if (!music->looping && elapsed >= music->endSeconds) {
         music->state.store(MUSIC_ENDED, std::memory_order_relaxed);
-        return music->length;
+        return music->endSeconds;
     }
     return elapsed;
 }
@@ -231,10 +285,29 @@ static double DeviceSeconds(MusicContext *music, int state)
     return seconds < music->endSeconds ? seconds : music->endSeconds;
 }
 
+// The device went away: carry on with the silent clock from where the music was, so the show
+// neither jumps nor stops.
+static void ContinueSilently(MusicContext *music)
+{
+    const int state = music->state.load(std::memory_order_acquire);
+    double seconds = music->floorSeconds;
+    if (state == MUSIC_PLAYING) seconds = std::max(seconds, DeviceSeconds(music, state));
+    DetachStream(music);
+    music->silent = true;
+    const double ticks = seconds * (double)SDL_GetPerformanceFrequency();
+    music->silentStart = SDL_GetPerformanceCounter() - (uint64_t)ticks;  // wraps harmlessly
+}
+
+static void FollowDevice(MusicContext *music)
+{
+    if (!music->silent && AudioDeviceLost()) ContinueSilently(music);
+}
+
 float GetMusicTimePlayed(Music music)
 {
     MusicContext *context = Context(music);
     if (!context) return 0.0f;
+    FollowDevice(context);
     const int state = context->state.load(std::memory_order_acquire);
     if (state == MUSIC_STOPPED) return 0.0f;
     if (state == MUSIC_ENDED && context->silent) return (float)context->endSeconds;

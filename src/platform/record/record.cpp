@@ -12,8 +12,18 @@ static bool drawingEnabled = true;
 static float fixedFrameTime = 0.0f;
 static int framesDone = 0;
 
+static const int CALL_KINDS = 64;
+static int callCounts[CALL_KINDS];
+static RecordedCall notKept;  // what calls write to while keepCalls is off
+
 static RecordedCall &Record(Call call)
 {
+    if ((int)call < CALL_KINDS) callCounts[(int)call]++;
+    if (!recorder.keepCalls) {
+        notKept = RecordedCall{};
+        notKept.call = call;
+        return notKept;
+    }
     RecordedCall entry{};
     entry.call = call;
     calls.push_back(entry);
@@ -22,8 +32,9 @@ static RecordedCall &Record(Call call)
 
 void ResetRecorder(void)
 {
-    recorder = RecorderScript{ 0.0, 0.0f, 0.0f, 1920, 1080, false, false, true, nullptr };
+    recorder = RecorderScript{ 0.0, 0.0f, 0.0f, 1920, 1080, false, false, true, nullptr, true };
     calls.clear();
+    for (int &count : callCounts) count = 0;
     configFlags = 0;
     windowReady = false;
     drawingEnabled = true;
@@ -33,6 +44,7 @@ void ResetRecorder(void)
 
 const std::vector<RecordedCall> &RecordedCalls(void) { return calls; }
 void ClearRecordedCalls(void) { calls.clear(); }
+int RecordedCount(Call call) { return (int)call < CALL_KINDS ? callCounts[(int)call] : 0; }
 
 std::vector<RecordedCall> CallsOf(Call call)
 {
@@ -183,7 +195,7 @@ void DrawText(const char *text, int posX, int posY, int fontSize, Color color)
     entry.v[0] = Vector3{ (float)posX, (float)posY, 0.0f };
     entry.number = fontSize;
     entry.color = color;
-    entry.text = (text != nullptr) ? text : "";
+    if (recorder.keepCalls) entry.text = (text != nullptr) ? text : "";
 }
 
 // ---- Audio
@@ -220,6 +232,13 @@ void UnloadMusicStream(Music music) { Record(Call::UNLOAD_MUSIC_STREAM).looping 
 void PlayMusicStream(Music music) { Record(Call::PLAY_MUSIC_STREAM).looping = music.looping; }
 void StopMusicStream(Music music) { Record(Call::STOP_MUSIC_STREAM).looping = music.looping; }
 void UpdateMusicStream(Music music) { Record(Call::UPDATE_MUSIC_STREAM).looping = music.looping; }
+
+void SeekMusicStream(Music music, float position)
+{
+    RecordedCall &entry = Record(Call::SEEK_MUSIC_STREAM);
+    entry.looping = music.looping;
+    entry.size[0] = position;
+}
 float GetMusicTimePlayed(Music music) { return IsMusicValid(music) ? recorder.musicTime : 0.0f; }
 
 float GetMusicTimeLength(Music music)

@@ -15,6 +15,7 @@ enum class Call {
     DRAW_LINE_3D, DRAW_CUBE, DRAW_CYLINDER_EX, DRAW_TRIANGLE_3D, DRAW_CIRCLE_V, DRAW_PIXEL_V, DRAW_TEXT,
     INIT_AUDIO_DEVICE, CLOSE_AUDIO_DEVICE, LOAD_MUSIC_STREAM, UNLOAD_MUSIC_STREAM,
     PLAY_MUSIC_STREAM, STOP_MUSIC_STREAM, UPDATE_MUSIC_STREAM,
+    SEEK_MUSIC_STREAM,  // size[0]: the position
 };
 
 // One call and its arguments. Points go to v in argument order (cube, circle and pixel centres
@@ -42,6 +43,9 @@ struct RecorderScript {
     bool musicFileValid;     // CheckMusicFile and LoadMusicStream succeed
     // Runs at every EndDrawing with the count of frames finished, to script the next frame.
     std::function<void(int framesDone)> onEndDrawing;
+    // False: calls are only counted (RecordedCount), so a long run neither grows the log nor
+    // allocates.
+    bool keepCalls = true;
 };
 
 extern RecorderScript recorder;
@@ -52,3 +56,5 @@ const std::vector<RecordedCall> &RecordedCalls(void);
 void ClearRecordedCalls(void);
 // The recorded calls of one kind, in order.
 std::vector<RecordedCall> CallsOf(Call call);
+// Calls of one kind since ResetRecorder, kept or not.
+int RecordedCount(Call call);
