@@ -74,6 +74,7 @@ inline Vertex *BatchAppend(DrawKind kind, int vertexCount, unsigned int texture 
 // GL lifetime and frame state. Sizes are in pixels of the framebuffer being drawn.
 bool RendererInit(int framebufferWidth, int framebufferHeight, bool offscreen); // logs FATAL on failure
 void RendererShutdown(void);
+void RendererWarmUp(int screenWidth, int screenHeight, int framebufferWidth, int framebufferHeight); // a heavy throwaway frame
 void RendererBeginFrame(int screenWidth, int screenHeight, int framebufferWidth, int framebufferHeight);
 void RendererBegin3D(Camera3D camera, int framebufferWidth, int framebufferHeight);
 void RendererEnd3D(int screenWidth, int screenHeight);

@@ -187,6 +187,29 @@ bool RendererInit(int framebufferWidth, int framebufferHeight, bool offscreen)
     return true;
 }
 
+// Draws a throwaway frame of 2,048 cubes in 3D, seen whole, and clears it again. llvmpipe keeps
+// the working memory of the heaviest frame it has drawn (see KeepDriverMemoryMapped), so taking
+// that step before the first real frame keeps the show's memory flat once it runs.
+void RendererWarmUp(int screenWidth, int screenHeight, int framebufferWidth, int framebufferHeight)
+{
+    const int columns = 64, rows = 32;
+    bool wasActive = batch.active;
+    batch.active = true;
+    RendererBeginFrame(screenWidth, screenHeight, framebufferWidth, framebufferHeight);
+    Camera3D camera = { { 0.0f, 0.0f, 40.0f }, { 0.0f, 0.0f, 0.0f }, { 0.0f, 1.0f, 0.0f }, 60.0f, CAMERA_PERSPECTIVE };
+    RendererBegin3D(camera, framebufferWidth, framebufferHeight);
+    for (int row = 0; row < rows; row++) {
+        for (int column = 0; column < columns; column++) {
+            Vector3 centre = { ((float)column - 31.5f) * 1.2f, ((float)row - 15.5f) * 1.2f, 0.0f };
+            DrawCube(centre, 0.75f, 0.75f, 0.75f, Color{ 255, 255, 255, 128 });
+        }
+    }
+    RendererEnd3D(screenWidth, screenHeight);
+    glFinish();
+    RendererClear(Color{ 0, 0, 0, 255 });
+    batch.active = wasActive;
+}
+
 void RendererShutdown(void)
 {
     batch.vertexCount = 0;

@@ -127,6 +127,7 @@ void InitWindow(int width, int height, const char *title)
         AbandonWindow();
         return;
     }
+    RendererWarmUp(desktopWindow.screenWidth, desktopWindow.screenHeight, desktopWindow.framebufferWidth, desktopWindow.framebufferHeight);
     TraceLog(LOG_INFO, "WINDOW: %dx%d%s", desktopWindow.screenWidth, desktopWindow.screenHeight, desktopWindow.offscreen ? " offscreen" : "");
 
     desktopWindow.counterFrequency = SDL_GetPerformanceFrequency();
