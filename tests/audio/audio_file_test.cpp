@@ -2,9 +2,7 @@
 // refused stream is inert. No device is opened here.
 #include "audio_fixtures.h"
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -18,17 +16,6 @@ struct BadFile {
     void (*make)(const std::string &path);
     const char *cause;  // expected in the reason given
 };
-
-// A listening-free UNIX socket bound at path: open() on it fails with ENXIO.
-void MakeSocket(const std::string &path)
-{
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    EXPECT_EQ(bind(fd, (const sockaddr *)&address, sizeof address), 0) << strerror(errno);
-    close(fd);
-}
 
 const BadFile BAD_FILES[] = {
     { "missing", [](const std::string &) {}, "No such file or directory" },

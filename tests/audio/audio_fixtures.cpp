@@ -2,10 +2,15 @@
 #include "audio_fixtures.h"
 
 #include <sndfile.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -129,4 +134,14 @@ std::vector<float> KeepReading(Music music, int reads, std::chrono::microseconds
         times.push_back(GetMusicTimePlayed(music));
     }
     return times;
+}
+
+void MakeSocket(const std::string &path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    EXPECT_EQ(bind(fd, (const sockaddr *)&address, sizeof address), 0) << strerror(errno);
+    close(fd);
 }

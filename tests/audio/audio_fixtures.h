@@ -39,6 +39,9 @@ void WriteWavHeader(const std::string &path, int channels, int rate, uint32_t da
 
 void WriteBytes(const std::string &path, const std::string &bytes);
 
+// A UNIX socket bound at path with nobody listening: open() on it fails with ENXIO.
+void MakeSocket(const std::string &path);
+
 // The disk driver's output: interleaved float samples exactly as the callback produced them.
 std::vector<float> ReadFloats(const std::string &path);
 

@@ -6,9 +6,7 @@
 
 #include <stb/stb_image_write.h>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 
 #include <cstdlib>
 #include <random>
@@ -23,16 +21,6 @@ const uint32_t NO_SIZE = 0xFFFFFFFF;
 
 // Runs as root, whom file permissions do not stop, are made as user nobody.
 const char *const AS_NOBODY = "setpriv --reuid=65534 --regid=65534 --clear-groups";
-
-void Socket(const std::string &path)
-{
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    EXPECT_EQ(bind(fd, (const sockaddr *)&address, sizeof address), 0) << strerror(errno);
-    close(fd);
-}
 
 void Png(const std::string &path)
 {
@@ -73,7 +61,7 @@ const BadSong BAD_SONGS[] = {
     { "missing", [](const std::string &) {}, "No such file or directory" },
     { "a directory", [](const std::string &p) { mkdir(p.c_str(), 0700); }, "is a directory" },
     { "a FIFO", [](const std::string &p) { mkfifo(p.c_str(), 0600); }, "not a regular file" },
-    { "a socket", Socket, "not a regular file" },
+    { "a socket", MakeSocket, "not a regular file" },
     { "/dev/null", [](const std::string &p) { EXPECT_EQ(symlink("/dev/null", p.c_str()), 0); }, "not a regular file" },
     { "/dev/zero", [](const std::string &p) { EXPECT_EQ(symlink("/dev/zero", p.c_str()), 0); }, "not a regular file" },
     { "no read permission", Unreadable, "Permission denied" },
