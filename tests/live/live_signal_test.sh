@@ -34,8 +34,10 @@ sunCentre() {
 }
 
 run() {
-    local signal=$1 start=$2 resize=$3
-    xvfb-run -a -s "-screen 0 1280x720x24 -fbdir $work/screen" bash -c '
+    local signal=$1 start=$2 resize=$3 display=$4
+    # Each run searches from its own display number: xvfb-run does not wait for its server to
+    # exit, and a new server on the same number loses its socket when the old one goes.
+    xvfb-run -a -n "$display" -s "-screen 0 1280x720x24 -fbdir $work/screen" bash -c '
         SDL_AUDIODRIVER=dummy "$1" --windowed --size 640x360 --start "$3" >show.log 2>&1 &
         pid=$!
         for _ in $(seq 100); do
@@ -69,7 +71,7 @@ run() {
     echo "PASS: SIG$signal, started at $start s, ended at show time $showTime s"
 }
 
-run TERM 30 yes
+run TERM 30 yes 150
 # The window kept its place and took the new size; the sun (centre at a sixth of the height
 # down, less a little) moved to the middle of the new width.
 eval "$(sed 's/^/AFTER_/' after.txt)"
@@ -80,4 +82,4 @@ awk -v c="$centre" -v e="$expected" 'BEGIN { exit !(c > e - 3 && c < e + 3) }' |
     fail "sun centred at x = $centre after the resize, expected $expected (window at x = $AFTER_X)"
 echo "PASS: resized to 800x450, sun centred at x = $centre"
 
-run INT 96 no
+run INT 96 no 160
