@@ -5,7 +5,7 @@
 //   Frame/...: the whole frame as the show draws it, up to glFinish: scenes, upload, driver.
 #include "overlays/starfield.h"
 #include "overlays/texts.h"
-#include "platform/desktop/renderer.h"
+#include "platform/gl/renderer.h"
 #include "platform/platform.h"
 #include "road/neon_road.h"
 #include "road/skyline.h"

@@ -9,7 +9,7 @@
 #include "capture/progress.h"
 #include "capture/video_file.h"
 #include "main_loop.h"
-#include "platform/desktop/offscreen.h"
+#include "platform/gl/offscreen.h"
 #include "platform/platform.h"
 #include "show_frame.h"
 #include "show_state.h"

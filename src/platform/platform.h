@@ -1,7 +1,7 @@
 // The platform layer: the subset of raylib's API that the show uses, with raylib's names and
 // behaviour, plus a few additions the show needs beyond raylib (headless rendering, a fixed-step
 // clock, start-up checks). Two implementations exist, chosen at link time:
-//   platform/desktop  SDL2 window and audio, OpenGL 3.3 core through libepoxy, libsndfile
+//   platform/desktop  SDL2 window and audio, OpenGL 3.3 core (platform/gl) through libepoxy, libsndfile
 //   platform/record   records every call for tests and plays back a scripted clock
 // Both also link platform/common.cpp (colour and vector helpers, random values, log lines) and
 // platform/font (the embedded font and MeasureText, so text is measured alike in both).

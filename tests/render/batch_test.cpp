@@ -1,6 +1,6 @@
 // The batch itself, read before it is flushed: the merge rule, and the geometry the shapes
 // write (faces wound outward, discs of 36 segments at the right radius).
-#include "platform/desktop/renderer.h"
+#include "platform/gl/renderer.h"
 #include "render_fixture.h"
 
 #include <cmath>

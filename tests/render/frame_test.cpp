@@ -1,6 +1,6 @@
 // Frame-level behaviour drawn offscreen: clears, the mid-frame clear against the batch, depth
 // writes of translucent shapes, disabled drawing and the fixed-step clock.
-#include "platform/desktop/renderer.h"
+#include "platform/gl/renderer.h"
 #include "render_fixture.h"
 
 TEST(Frame, ClearColourReadsBackExactly)

@@ -2,7 +2,7 @@
 // and colour comparison.
 #pragma once
 
-#include "platform/desktop/offscreen.h"
+#include "platform/gl/offscreen.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>

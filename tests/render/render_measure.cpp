@@ -1,7 +1,7 @@
 // Measured run, not a test: the CPU time of building the batch for the heaviest frames
 // (1,600 cubes, plus lines and cylinders) and the driver's time to flush and finish them,
 // offscreen. Usage: render_measure [width height [frames]]; prints medians in microseconds.
-#include "platform/desktop/offscreen.h"
+#include "platform/gl/offscreen.h"
 #include "platform/platform.h"
 
 #include <epoxy/gl.h>

@@ -1,6 +1,6 @@
 // Shapes drawn offscreen and probed: cube colour and culling, triangle winding, cylinders,
 // submission order across kinds, and batches far beyond one buffer.
-#include "platform/desktop/renderer.h"
+#include "platform/gl/renderer.h"
 #include "render_fixture.h"
 
 #include <vector>

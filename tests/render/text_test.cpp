@@ -2,7 +2,7 @@
 // top-left corner of a line size pixels tall, sizes below 10 draw as 10, the colour's alpha
 // is honoured, text keeps its place among the shapes in one ordered batch, and a full glyph
 // atlas is refilled only after what still samples it has been drawn.
-#include "platform/desktop/renderer.h"
+#include "platform/gl/renderer.h"
 #include "platform/font/font.h"
 #include "render_fixture.h"
 

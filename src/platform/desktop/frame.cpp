@@ -1,7 +1,7 @@
 // The frame: BeginDrawing/EndDrawing bookkeeping, clears and 3D passes handed to the renderer,
 // the clock (GetTime, GetFrameTime, fixed steps) and self-pacing when VSync is refused.
 #include "platform/desktop/desktop.h"
-#include "platform/desktop/renderer.h"
+#include "platform/gl/renderer.h"
 #include "platform/platform.h"
 
 #include <ctime>

@@ -2,7 +2,7 @@
 // through stb_image_write (Debian's libstb). Screenshots are rare, so the buffer is kept once
 // made rather than sized at start-up.
 #include "platform/desktop/desktop.h"
-#include "platform/desktop/offscreen.h"
+#include "platform/gl/offscreen.h"
 #include "platform/platform.h"
 
 #include <stb/stb_image_write.h>

@@ -1,4 +1,4 @@
-// Internal to the desktop platform: the draw batch behind the shape calls and the OpenGL 3.3
+// Internal to the real platforms: the draw batch behind the shape calls and the OpenGL
 // renderer that flushes it. Shapes append vertices here in submission order; renderer.cpp owns
 // every GL object. This header stays free of GL so shapes.cpp and tests need no GL headers.
 #pragma once

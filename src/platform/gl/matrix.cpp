@@ -1,6 +1,6 @@
 // Projection and view matrices for the renderer's MVP uniform, column-major as GL reads them.
 // Pure maths; no GL.
-#include "platform/desktop/renderer.h"
+#include "platform/gl/renderer.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,9 +1,9 @@
-// Text on the desktop: the shared glyph atlas (platform/font) mirrored in one R8 texture, and
+// Text: the shared glyph atlas (platform/font) mirrored in one R8 texture, and
 // DrawText writing a quad a glyph into the batch, texel for pixel with nearest filtering, so
 // the glyphs are as crisp as they were rasterised and cover exactly MeasureText's width.
-// Depends on libepoxy.
-#include "platform/desktop/renderer.h"
-#include "platform/desktop/renderer_gl.h"
+// Depends on GL (gl_api.h).
+#include "platform/gl/renderer.h"
+#include "platform/gl/gl_api.h"
 #include "platform/font/font.h"
 
 static GLuint fontTexture;

@@ -1,7 +1,7 @@
 // Asynchronous read-back of the offscreen target (offscreen.h): glReadPixels into pixel buffer
-// objects, mapped later. Buffers are made once per capture, never per frame. Depends on libepoxy.
-#include "platform/desktop/offscreen.h"
-#include "platform/desktop/renderer_gl.h"
+// objects, mapped later. Buffers are made once per capture, never per frame. Depends on GL (gl_api.h).
+#include "platform/gl/offscreen.h"
+#include "platform/gl/gl_api.h"
 #include "platform/platform.h"
 
 struct FrameReadback {

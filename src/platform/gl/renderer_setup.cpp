@@ -1,9 +1,9 @@
 // Renderer set-up and tear-down: the shader pair, the vertex stream and static cube index
 // buffer, the white texel, the text atlas, the offscreen target (RGBA8 + 24-bit depth), and GL
-// state fixed for the whole run (blending, back-face culling, LEQUAL depth). Depends on libepoxy.
-#include "platform/desktop/offscreen.h"
-#include "platform/desktop/renderer.h"
-#include "platform/desktop/renderer_gl.h"
+// state fixed for the whole run (blending, back-face culling, LEQUAL depth). Depends on GL (gl_api.h).
+#include "platform/gl/offscreen.h"
+#include "platform/gl/renderer.h"
+#include "platform/gl/gl_api.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,6 +1,6 @@
 // The shape calls of platform.h: each writes its vertices into the batch (renderer.h) in
 // submission order. Geometry and winding follow raylib's so culling keeps the same faces.
-#include "platform/desktop/renderer.h"
+#include "platform/gl/renderer.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,9 +1,9 @@
 // The renderer's frame work: flushing the batch in submission order, the 2D and 3D passes,
 // clears, and read-back of the offscreen target. Only depth testing and the MVP change during
-// a run; renderer_setup.cpp fixes everything else. Depends on libepoxy.
-#include "platform/desktop/offscreen.h"
-#include "platform/desktop/renderer.h"
-#include "platform/desktop/renderer_gl.h"
+// a run; renderer_setup.cpp fixes everything else. Depends on GL (gl_api.h).
+#include "platform/gl/offscreen.h"
+#include "platform/gl/renderer.h"
+#include "platform/gl/gl_api.h"
 
 #include <cstring>
 

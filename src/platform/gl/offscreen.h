@@ -1,4 +1,4 @@
-// Internal to the desktop platform: read-back of the offscreen target, for SaveScreenPng, the
+// Internal to the real platforms: read-back of the offscreen target, for SaveScreenPng, the
 // render tests and video capture. Valid only for a window opened with FLAG_OFFSCREEN.
 #pragma once
 
