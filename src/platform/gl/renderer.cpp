@@ -29,8 +29,7 @@ void BatchFlush(void)
         case DRAW_LINES: glDrawArrays(GL_LINES, command.firstVertex, command.vertexCount); break;
         case DRAW_TRIANGLES: glDrawArrays(GL_TRIANGLES, command.firstVertex, command.vertexCount); break;
         case DRAW_CUBES:
-            glDrawElementsBaseVertex(GL_TRIANGLES, command.vertexCount / CUBE_VERTEX_COUNT * CUBE_INDEX_COUNT,
-                                     GL_UNSIGNED_SHORT, nullptr, command.firstVertex);
+            DrawCubeRun(command.firstVertex, command.vertexCount / CUBE_VERTEX_COUNT * CUBE_INDEX_COUNT);
             break;
         }
     }
