@@ -1,5 +1,7 @@
 """Headless Chromium driven through the DevTools protocol over --remote-debugging-pipe, and the
 site served on 127.0.0.1 by Python's http.server. Standard library only."""
+import base64
+import fcntl
 import functools
 import http.server
 import json
@@ -30,8 +32,6 @@ class Browser:
         to_browser_read, self._to_browser = os.pipe()
         self._from_browser, from_browser_write = os.pipe()
         # Moved above 4 first, so the dup2 onto 3 and 4 in the child never overwrites its own source.
-        high_read = os.dup(to_browser_read) if to_browser_read > 4 else _dup_high(to_browser_read)
-        high_write = os.dup(from_browser_write) if from_browser_write > 4 else _dup_high(from_browser_write)
         high_read, high_write = _dup_high(to_browser_read), _dup_high(from_browser_write)
         os.close(to_browser_read)
         os.close(from_browser_write)
@@ -48,6 +48,7 @@ class Browser:
         os.close(high_read)
         os.close(high_write)
         self._next_id = 0
+        self._closed = False
         self._replies = {}
         self.events = []
         self._lock = threading.Condition()
@@ -86,7 +87,7 @@ class Browser:
         with self._lock:
             while ident not in self._replies:
                 left = deadline - time.monotonic()
-                if left <= 0 or getattr(self, "_closed", False):
+                if left <= 0 or self._closed:
                     raise ProtocolError(f"{method}: no reply within {timeout} s")
                 self._lock.wait(left)
             reply = self._replies.pop(ident)
@@ -118,7 +119,6 @@ class Browser:
 
 
 def _dup_high(fd):
-    import fcntl
     return fcntl.fcntl(fd, fcntl.F_DUPFD, 10)
 
 
@@ -169,7 +169,6 @@ class Page:
                                                  "windowsVirtualKeyCode": 27, "nativeVirtualKeyCode": 27})
 
     def screenshot(self):
-        import base64
         return base64.b64decode(self.send("Page.captureScreenshot", {"format": "png"})["data"])
 
     def console_lines(self):

@@ -78,6 +78,15 @@ class BrowserCase(unittest.TestCase):
         wanted = " || ".join(f"s === '{s}'" for s in states)
         return page.wait_for(f"(() => {{ const s = {STATE}; return ({wanted}) ? s : ''; }})()", timeout)
 
+    def expect_error(self, page, *fragments):
+        self.assertEqual(self.wait_for_state(page, ["error", "ready", "shot"]), "error")
+        message = page.evaluate("document.getElementById('message').textContent")
+        self.assertTrue(page.evaluate("getComputedStyle(document.getElementById('error')).display !== 'none'"))
+        for fragment in fragments:
+            self.assertIn(fragment, message)
+        # The page shows the FATAL line the console printed.
+        self.assertIn(message, page.console_lines())
+
 
 class FramesTest(BrowserCase):
     def test_frames_match_the_desktop_shots(self):
@@ -122,7 +131,8 @@ class LiveTest(BrowserCase):
         states = page.evaluate("window.__states")
         self.assertEqual([s for s, _ in states], ["loading", "ready"])
         print(f"load to ready: {states[1][1] / 1000:.2f} s", file=sys.stderr)
-        self.assertTrue(page.evaluate("document.getElementById('progress').textContent.includes('MB')"))
+        # The progress bar went to the end of the download.
+        self.assertEqual(page.evaluate("document.getElementById('fill').style.width"), "100%")
 
         # The context is WebGL2: a canvas holding a WebGL 1 context returns null here.
         self.assertTrue(page.evaluate(
@@ -150,10 +160,16 @@ class LiveTest(BrowserCase):
         page.wait_for(f"window.quillonShowTime() > {drawn}", 10)
         self.assertEqual(page.evaluate("document.getElementById('canvas').getContext('webgl2').drawingBufferWidth"), 800)
 
-        # Escape ends the show early; a click plays it again from the start.
+        # The click asked for full screen. The browser takes the first Escape to leave it and the
+        # show plays on; the next Escape reaches the page and ends the show early.
+        self.assertTrue(page.evaluate("document.fullscreenElement !== null"))
+        page.press_escape()
+        page.wait_for("document.fullscreenElement === null", 10)
+        self.assertEqual(page.state(), "playing")
         page.press_escape()
         self.assertEqual(self.wait_for_state(page, ["ended", "error"], 10), "ended")
         self.assertTrue(any(line.startswith("INFO: SHOW:") for line in page.console_lines()))
+        # A click plays it again from the start.
         page.click(400, 300)
         self.assertEqual(self.wait_for_state(page, ["playing", "error"], 10), "playing")
         page.wait_for("window.quillonShowTime() > 0.2", 20)
@@ -161,15 +177,6 @@ class LiveTest(BrowserCase):
 
 
 class ErrorsTest(BrowserCase):
-    def expect_error(self, page, *fragments):
-        self.assertEqual(self.wait_for_state(page, ["error", "ready", "shot"]), "error")
-        message = page.evaluate("document.getElementById('message').textContent")
-        self.assertTrue(page.evaluate("getComputedStyle(document.getElementById('error')).display !== 'none'"))
-        for fragment in fragments:
-            self.assertIn(fragment, message)
-        # The page shows the FATAL line the console printed.
-        self.assertIn(message, page.console_lines())
-
     def test_song_missing(self):
         self.site.song_override = 404
         try:
@@ -185,14 +192,14 @@ class ErrorsTest(BrowserCase):
             self.site.song_override = None
 
 
-class WebGlOffTest(ErrorsTest.__base__):
+class WebGlOffTest(BrowserCase):
     browser_flags = ("--disable-webgl", "--disable-webgl2")
 
     def test_webgl_turned_off(self):
         for query in ("", f"?t=30&size={WIDTH}x{HEIGHT}"):
             with self.subTest(query=query):
                 page = self.open(query)
-                ErrorsTest.expect_error(self, page, "FATAL: GL: no WebGL2 context", "no WebGL at all")
+                self.expect_error(page, "FATAL: GL: no WebGL2 context", "no WebGL at all")
 
 
 if __name__ == "__main__":
