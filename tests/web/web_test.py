@@ -1,8 +1,10 @@
 """The page in headless Chromium (llvmpipe WebGL2), one browser at a time, against the desktop
 program. Groups: frames (?t= frames against --shot), live (loading to playing, the music clock,
-resizing, Escape, WebGL2), errors (song.wav missing or not audio, WebGL turned off).
+resizing, Escape, WebGL2, the end), errors (song.wav missing or not audio), WebGL turned off, and
+the site's download size.
 
 Run: web_test.py SITE_DIR QUILLON_DEMO OUT_DIR [unittest arguments, e.g. FramesTest]"""
+import gzip
 import os
 import subprocess
 import sys
@@ -15,6 +17,7 @@ WIDTH, HEIGHT = 1280, 720
 FRAME_TIMES = [0, 20, 30, 50, 75, 96.75, 100, 129, 133]
 CHANNEL_TOLERANCE = 24      # rasterisers differ at edges: a pixel differs when a channel is off by more
 DIFFERING_PIXELS_LIMIT = 0.01
+SITE_BUDGET_BYTES = 300 * 1024  # everything but the song, gzipped
 
 # Compares the canvas with a reference PNG served by the test, pixel for pixel, in the page.
 COMPARE_SCRIPT = """(async () => {
@@ -86,6 +89,7 @@ class BrowserCase(unittest.TestCase):
             self.assertIn(fragment, message)
         # The page shows the FATAL line the console printed.
         self.assertIn(message, page.console_lines())
+        page.close()
 
 
 class FramesTest(BrowserCase):
@@ -110,6 +114,7 @@ class FramesTest(BrowserCase):
                 self.assertLessEqual(share, DIFFERING_PIXELS_LIMIT)
                 # A frame of background alone would pass against a blank reference; these are drawn.
                 self.assertGreater(result["lit"], result["total"] // 200)
+                page.close()
 
 
 class LiveTest(BrowserCase):
@@ -174,6 +179,33 @@ class LiveTest(BrowserCase):
         self.assertEqual(self.wait_for_state(page, ["playing", "error"], 10), "playing")
         page.wait_for("window.quillonShowTime() > 0.2", 20)
         self.assertLess(page.evaluate("window.quillonShowTime()"), 10.0)
+        page.close()
+
+
+    def test_show_ends_after_its_length_and_plays_again(self):
+        page = self.open("?start=135")
+        self.assertEqual(self.wait_for_state(page, ["ready", "error"]), "ready")
+        page.click(WIDTH // 2, HEIGHT // 2)
+        self.assertEqual(self.wait_for_state(page, ["playing", "error"], 10), "playing")
+        self.assertEqual(self.wait_for_state(page, ["ended", "error"], 15), "ended")
+        self.assertGreater(page.evaluate("window.quillonShowTime()"), 136.5)
+        self.assertTrue(page.evaluate("getComputedStyle(document.getElementById('again')).display !== 'none'"))
+        page.click(WIDTH // 2, HEIGHT // 2)
+        self.assertEqual(self.wait_for_state(page, ["playing", "error"], 10), "playing")
+        page.close()
+
+
+class SiteTest(unittest.TestCase):
+    def test_download_without_the_song_fits_the_budget(self):
+        total = 0
+        for name in sorted(os.listdir(SITE)):
+            path = os.path.join(SITE, name)
+            if name.endswith((".html", ".js", ".wasm")) and os.path.isfile(path):
+                with open(path, "rb") as file:
+                    size = len(gzip.compress(file.read(), 9))
+                print(f"{name}: {size} bytes gzipped", file=sys.stderr)
+                total += size
+        self.assertLessEqual(total, SITE_BUDGET_BYTES)
 
 
 class ErrorsTest(BrowserCase):
