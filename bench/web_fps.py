@@ -11,7 +11,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import devtools  # noqa: E402
 
 SECTIONS = [("road", 20), ("skyline", 30), ("petals", 50), ("arcs", 75), ("tunnel", 110), ("burst", 131)]
-STATE = "document.body ? document.body.dataset.state : ''"
+STATE = "(document.body ? document.body.dataset.state : '')"
 SAMPLE = """new Promise((resolve) => {
   const times = [];
   const end = performance.now() + %d;
@@ -40,6 +40,7 @@ def main():
             page.wait_for(f"{STATE} === 'ready'", 90)
             ready = page.evaluate("performance.getEntriesByType('navigation')[0] && performance.now()")
             page.click(width // 2, height // 2)
+            page.wait_for(f"{STATE} === 'playing'", 10)
             page.wait_for(f"window.quillonShowTime() > {start} + 0.5", 60)
             times = page.evaluate(SAMPLE % int(seconds * 1000), timeout=seconds + 60)
             wall = (times[-1][0] - times[0][0]) / 1000

@@ -9,10 +9,6 @@ foreach(language C CXX)
   set(CMAKE_${language}_COMPILER_LAUNCHER env NODE_PATH=${QUILLON_NODE_MODULES})
   set(CMAKE_${language}_LINKER_LAUNCHER env NODE_PATH=${QUILLON_NODE_MODULES})
 endforeach()
-if(NOT CMAKE_BUILD_TYPE OR CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo")
-  # Small and fast is what a page wants; debug info would triple the download.
-  set(CMAKE_BUILD_TYPE MinSizeRel CACHE STRING "Build type" FORCE)
-endif()
 
 # Build-time tools (the track generator, the font embedder) are compiled like everything else and
 # run under Node with the real file system. Emscripten 3.1.6's loader takes Node 18+'s fetch for

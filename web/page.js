@@ -17,6 +17,7 @@
     song: null,        // the decoded AudioBuffer
     songError: '',     // why song.wav cannot be played
     songSettled: null, // resolves once song or songError is set
+    download: new AbortController(),  // stops the download when the page fails first
   };
   window.quillonPage = page;
   window.quillonShowTime = () => page.showTime;
@@ -29,6 +30,7 @@
   // The error on the page is the FATAL line the console shows; nothing keeps running after it.
   page.fail = () => {
     element('message').textContent = page.lastFatal || 'FATAL: PAGE: the show stopped (see the console)';
+    page.download.abort();
     page.clock.stop();
     if (page.audio) page.audio.close().catch(() => {});
     page.setState('error');
@@ -68,7 +70,7 @@
   };
 
   async function loadSong() {
-    const response = await fetch(MUSIC_FILE);
+    const response = await fetch(MUSIC_FILE, { signal: page.download.signal });
     if (!response.ok) throw new Error(`HTTP ${response.status}${response.statusText ? ' ' + response.statusText : ''}`);
     const total = Number(response.headers.get('Content-Length')) || 0;
     const reader = response.body.getReader();

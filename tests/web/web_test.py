@@ -56,7 +56,7 @@ SAMPLE_SCRIPT = """new Promise((resolve) => {
   requestAnimationFrame(step);
 })"""
 
-STATE = "document.body ? document.body.dataset.state : ''"
+STATE = "(document.body ? document.body.dataset.state : '')"
 
 
 class BrowserCase(unittest.TestCase):
