@@ -12,6 +12,17 @@ import devtools  # noqa: E402
 
 SECTIONS = [("road", 20), ("skyline", 30), ("petals", 50), ("arcs", 75), ("tunnel", 110), ("burst", 131)]
 STATE = "(document.body ? document.body.dataset.state : '')"
+# Times every animation-frame callback: the show's frame in WebAssembly and its WebGL calls, not
+# the rasterising, which the browser's GPU process does afterwards.
+TIME_CALLBACKS = """
+  const request = window.requestAnimationFrame.bind(window);
+  window.__callbackMs = [];
+  window.requestAnimationFrame = (callback) => request((now) => {
+    const start = performance.now();
+    callback(now);
+    window.__callbackMs.push(performance.now() - start);
+  });
+"""
 SAMPLE = """new Promise((resolve) => {
   const times = [];
   const end = performance.now() + %d;
@@ -36,17 +47,21 @@ def main():
     try:
         for name, start in SECTIONS:
             page = browser.new_page(width, height)
+            page.send("Page.addScriptToEvaluateOnNewDocument", {"source": TIME_CALLBACKS})
             page.navigate(f"{site.url}index.html?start={start}")
             page.wait_for(f"{STATE} === 'ready'", 90)
             ready = page.evaluate("performance.getEntriesByType('navigation')[0] && performance.now()")
             page.click(width // 2, height // 2)
             page.wait_for(f"{STATE} === 'playing'", 10)
             page.wait_for(f"window.quillonShowTime() > {start} + 0.5", 60)
+            page.evaluate("window.__callbackMs.length = 0")
             times = page.evaluate(SAMPLE % int(seconds * 1000), timeout=seconds + 60)
+            callbacks = sorted(page.evaluate("window.__callbackMs"))
             wall = (times[-1][0] - times[0][0]) / 1000
             gaps = sorted(b[0] - a[0] for a, b in zip(times, times[1:]))
             print(f"{name:8} from {start:>3} s: {(len(times) - 1) / wall:5.1f} fps over {wall:.1f} s, "
                   f"median frame {gaps[len(gaps) // 2]:.1f} ms, slowest {gaps[-1]:.1f} ms, "
+                  f"median callback {callbacks[len(callbacks) // 2]:.2f} ms, "
                   f"show {times[0][1]:.1f}-{times[-1][1]:.1f} s; ready {ready / 1000:.2f} s after load")
             page.close()
     finally:
