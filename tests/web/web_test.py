@@ -207,6 +207,12 @@ class SiteTest(unittest.TestCase):
                 total += size
         self.assertLessEqual(total, SITE_BUDGET_BYTES)
 
+    def test_song_is_the_desktop_builds(self):
+        # Both builds run the same generator, one compiled by Clang for Node, one by the host compiler.
+        with open(os.path.join(SITE, "song.wav"), "rb") as page_song, \
+             open(os.path.join(os.path.dirname(QUILLON_DEMO), "song.wav"), "rb") as desktop_song:
+            self.assertTrue(page_song.read() == desktop_song.read())
+
 
 class ErrorsTest(BrowserCase):
     def test_song_missing(self):

@@ -50,7 +50,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void QuillonPlay(void)
 {
     if (playing || !IsWindowReady()) return;
     playing = true;
-    ClearCloseRequest();
+    ResetForNextShow();
     HideCursor();
     StartLiveShow(&show, options.startSeconds);
     SetPageState("playing");

@@ -21,5 +21,6 @@ extern WebWindow webWindow;
 
 // Sizes the canvas to its place on the page in device pixels; true when the size changed.
 bool FollowCanvasSize(void);
-// Forgets an Escape seen during an earlier show, before the next one starts.
-void ClearCloseRequest(void);
+// Before a show starts again on the same page: forgets an Escape seen during the last one, and
+// its frame timing, so the first frame has frame time 0 as after InitWindow.
+void ResetForNextShow(void);

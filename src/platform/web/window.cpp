@@ -146,9 +146,11 @@ bool WindowShouldClose(void)
     return webWindow.shouldClose;
 }
 
-void ClearCloseRequest(void)
+void ResetForNextShow(void)
 {
     webWindow.shouldClose = false;
+    webWindow.lastFrameEndMs = 0.0;
+    webWindow.frameTime = 0.0f;
 }
 
 int GetScreenWidth(void)
