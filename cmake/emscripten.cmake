@@ -10,6 +10,9 @@ foreach(language C CXX)
   set(CMAKE_${language}_LINKER_LAUNCHER env NODE_PATH=${QUILLON_NODE_MODULES})
 endforeach()
 
+# The build directory is the site: libraries and generated headers go below lib/.
+set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+
 # Build-time tools (the track generator, the font embedder) are compiled like everything else and
 # run under Node with the real file system. Emscripten 3.1.6's loader takes Node 18+'s fetch for
 # a browser's and fails ("Failed to parse URL"), hence --no-experimental-fetch.
@@ -21,8 +24,8 @@ endfunction()
 
 # stb_truetype: Debian's libstb-dev header, compiled here since libstb.so is a host library.
 find_path(QUILLON_STB_INCLUDE stb/stb_truetype.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/stb-include/stb)
-configure_file(${QUILLON_STB_INCLUDE}/stb/stb_truetype.h ${CMAKE_BINARY_DIR}/stb-include/stb/stb_truetype.h COPYONLY)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/lib/stb-include/stb)
+configure_file(${QUILLON_STB_INCLUDE}/stb/stb_truetype.h ${CMAKE_BINARY_DIR}/lib/stb-include/stb/stb_truetype.h COPYONLY)
 add_library(stb STATIC ${CMAKE_CURRENT_LIST_DIR}/stb_truetype.c)
-target_include_directories(stb SYSTEM PUBLIC ${CMAKE_BINARY_DIR}/stb-include)
+target_include_directories(stb SYSTEM PUBLIC ${CMAKE_BINARY_DIR}/lib/stb-include)
 target_compile_options(stb PRIVATE -w)
