@@ -8,6 +8,7 @@ import json
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -183,6 +184,13 @@ class Page:
         return lines
 
 
+class QuietServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A page that fails stops its song download: the browser resets the connection.
+        if not isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError)):
+            super().handle_error(request, client_address)
+
+
 class Site:
     """build-web/ on 127.0.0.1 at a free port. song_override replaces song.wav's answer: None
     serves the file, an int answers with that HTTP status, bytes are served as the body."""
@@ -218,7 +226,7 @@ class Site:
         self.song_override = None
         self.extra_files = {}
         handler = functools.partial(Handler, directory=directory)
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.server = QuietServer(("127.0.0.1", 0), handler)
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()

@@ -230,6 +230,14 @@ class ErrorsTest(BrowserCase):
             self.site.song_override = None
 
 
+    def test_bad_query(self):
+        # The query goes through the desktop's option checks, with their words.
+        for query, words in (("?t=abc", "bad --shot time 'abc'"), ("?t=10&size=12", "bad --size '12'"),
+                             ("?start=200", "bad --start '200'")):
+            with self.subTest(query=query):
+                self.expect_error(self.open(query), "FATAL: PAGE: " + words)
+
+
 class WebGlOffTest(BrowserCase):
     browser_flags = ("--disable-webgl", "--disable-webgl2")
 
