@@ -4,16 +4,20 @@
 #pragma once
 
 #include "capture/video_file.h"
+#include "platform/platform.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-constexpr int ENCODE_QUEUE_LENGTH = 4;
+// One queue place per read-back slot, so the main thread never waits for a place, only for a
+// slot; enough to ride out the encoder's uneven frames.
+constexpr int ENCODE_QUEUE_LENGTH = 6;
+static_assert(ENCODE_QUEUE_LENGTH <= VIDEO_READBACK_MAX_SLOTS);
 
 struct FrameJob {
-    const unsigned char *rgba;  // bottom row first; stays valid until the frame is written
+    VideoFrame frame;  // mapped; stays valid until the frame is written
     long index;
 };
 

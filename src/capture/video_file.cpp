@@ -1,5 +1,5 @@
-// The video file of a capture (video_file.h): container, H.264 encoder and colour conversion;
-// the music is audio_track.cpp. Everything is made when the file opens and reused per frame.
+// The video file of a capture (video_file.h): container and H.264 encoder; the music is
+// audio_track.cpp. Everything is made when the file opens and reused per frame.
 #include "capture/video_file.h"
 
 #include "capture/audio_track.h"
@@ -7,7 +7,6 @@
 
 extern "C" {
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <chrono>
@@ -25,8 +24,7 @@ struct VideoFile {
     VideoSettings settings;
     AVFormatContext *container;
     EncodedStream video;
-    SwsContext *converter;
-    AVFrame *picture;  // the YUV frame handed to the encoder, reused
+    AVFrame *picture;  // the frame handed to the encoder: sizes and format; its planes are the read-back's
     AudioTrack audio;
     bool audioOpen;
     VideoTimes times;
@@ -101,25 +99,9 @@ static bool OpenVideoEncoder(VideoFile *video, char *why, int whySize)
         return false;
     }
 
-    AVFrame *picture = video->picture;
-    picture->format = encoder->pix_fmt;
-    picture->width = s.width;
-    picture->height = s.height;
-    error = av_frame_get_buffer(picture, 0);
-    if (error < 0) {
-        FormatAvError(why, whySize, "video frame", error);
-        return false;
-    }
-    // Full-range RGB in, BT.709 limited-range YUV out, as the stream is tagged. Point sampling
-    // halves the conversion's time and decodes as close to the original as bilinear does.
-    video->converter = sws_getContext(s.width, s.height, AV_PIX_FMT_RGBA, s.width, s.height, AV_PIX_FMT_YUV420P,
-                                      SWS_POINT, nullptr, nullptr, nullptr);
-    if (video->converter == nullptr) {
-        snprintf(why, (size_t)whySize, "no colour conversion from RGBA to YUV 4:2:0 at %dx%d", s.width, s.height);
-        return false;
-    }
-    const int *bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(video->converter, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    video->picture->format = encoder->pix_fmt;
+    video->picture->width = s.width;
+    video->picture->height = s.height;
     return true;
 }
 
@@ -167,30 +149,35 @@ VideoFile *OpenVideoFile(const VideoSettings &settings, char *why, int whySize)
     return video;
 }
 
-bool WriteVideoFrame(VideoFile *video, const unsigned char *rgba, long index, char *why, int whySize)
+// The encoder takes its own reference to a frame it keeps; the planes belong to the read-back,
+// so they are lent under a reference that frees nothing.
+static void FreeNothing(void *, uint8_t *) {}
+
+bool WriteVideoFrame(VideoFile *video, const VideoFrame &frame, long index, char *why, int whySize)
 {
     const VideoSettings &s = video->settings;
     const double started = Seconds();
     AVFrame *picture = video->picture;
-    int error = av_frame_make_writable(picture);
-    if (error < 0) {
-        FormatAvError(why, whySize, "video frame", error);
+    for (int i = 0; i < 3; i++) {
+        picture->data[i] = (uint8_t *)frame.planes[i];
+        picture->linesize[i] = frame.strides[i];
+    }
+    const size_t bytes = (size_t)(frame.planes[2] - frame.planes[0]) + (size_t)frame.strides[2] * (size_t)(s.height / 2);
+    picture->buf[0] = av_buffer_create(picture->data[0], bytes, FreeNothing, nullptr, AV_BUFFER_FLAG_READONLY);
+    if (picture->buf[0] == nullptr) {
+        snprintf(why, (size_t)whySize, "out of memory");
         return false;
     }
-    // GL's rows run bottom-up: start at the last row and step backwards.
-    const int stride = s.width * 4;
-    const uint8_t *source[1] = { rgba + (size_t)(s.height - 1) * (size_t)stride };
-    const int sourceStride[1] = { -stride };
-    sws_scale(video->converter, source, sourceStride, 0, s.height, picture->data, picture->linesize);
     picture->pts = index;
-    const double converted = Seconds();
-    if (!SendFrame(video->container, &video->video, picture, why, whySize)) return false;
+    // libx264 copies the planes in; SendFrame drains every packet, so nothing refers to them after.
+    const bool sent = SendFrame(video->container, &video->video, picture, why, whySize);
+    av_buffer_unref(&picture->buf[0]);
+    if (!sent) return false;
     const double encoded = Seconds();
     // The music up to this frame's end, so the container can interleave the two.
     const int64_t samples = (int64_t)std::llround((double)(index + 1) * video->audio.out.encoder->sample_rate / s.framesPerSecond);
     if (!EncodeAudioUntil(&video->audio, video->container, samples, why, whySize)) return false;
-    video->times.convert += converted - started;
-    video->times.encodeVideo += encoded - converted;
+    video->times.encodeVideo += encoded - started;
     video->times.encodeAudio += Seconds() - encoded;
     return true;
 }
@@ -219,7 +206,6 @@ void CloseVideoFile(VideoFile *video)
     if (video->audioOpen) CloseAudioTrack(&video->audio);
     CloseEncodedStream(&video->video);
     av_frame_free(&video->picture);
-    sws_freeContext(video->converter);
     if (video->container != nullptr) {
         if (video->container->pb != nullptr) avio_closep(&video->container->pb);
         avformat_free_context(video->container);

@@ -152,6 +152,7 @@ void CloseWindow(void)
 {
     if (!desktopWindow.ready) return;
     batch.active = false;
+    ShutdownVideoReadback();
     RendererShutdown();
     desktopWindow.ready = false;
     AbandonWindow();

@@ -1,7 +1,6 @@
 // Renderer set-up and tear-down: the shader pair, the vertex stream and static cube index
-// buffer, the white texel, the text atlas, the offscreen target (RGBA8 + 24-bit depth), and GL
+// buffer, the white texel, the text atlas, the offscreen target (RGBA8 texture + 24-bit depth), and GL
 // state fixed for the whole run (blending, back-face culling, LEQUAL depth). Depends on GL (gl_api.h).
-#include "platform/gl/offscreen.h"
 #include "platform/gl/renderer.h"
 #include "platform/gl/gl_api.h"
 
@@ -128,15 +127,19 @@ static void CreateBuffers(void)
 
 static bool CreateOffscreenTarget(int width, int height)
 {
-    glGenRenderbuffers(1, &glObjects.colorBuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, glObjects.colorBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    // A texture rather than a renderbuffer, so video read-back can sample it.
+    glGenTextures(1, &glObjects.colorTexture);
+    glBindTexture(GL_TEXTURE_2D, glObjects.colorTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, glObjects.whiteTexture);
     glGenRenderbuffers(1, &glObjects.depthBuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, glObjects.depthBuffer);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
     glGenFramebuffers(1, &glObjects.framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, glObjects.framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, glObjects.colorBuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, glObjects.colorTexture, 0);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, glObjects.depthBuffer);
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
@@ -214,9 +217,8 @@ void RendererShutdown(void)
 {
     batch.vertexCount = 0;
     batch.commandCount = 0;
-    ShutdownFrameReadback();
     if (glObjects.framebuffer != 0) glDeleteFramebuffers(1, &glObjects.framebuffer);
-    if (glObjects.colorBuffer != 0) glDeleteRenderbuffers(1, &glObjects.colorBuffer);
+    if (glObjects.colorTexture != 0) glDeleteTextures(1, &glObjects.colorTexture);
     if (glObjects.depthBuffer != 0) glDeleteRenderbuffers(1, &glObjects.depthBuffer);
     DeleteFontTexture();
     if (glObjects.whiteTexture != 0) glDeleteTextures(1, &glObjects.whiteTexture);

@@ -127,6 +127,26 @@ bool SaveScreenPng(const char *fileName)
     return windowReady;
 }
 
+// Nothing is rendered, so there is no frame to read back.
+bool InitVideoReadback(int slots)
+{
+    (void)slots;
+    return false;
+}
+void ShutdownVideoReadback(void) {}
+bool BeginVideoReadback(int slot)
+{
+    (void)slot;
+    return false;
+}
+bool MapVideoReadback(int slot, VideoFrame *frame)
+{
+    (void)slot;
+    (void)frame;
+    return false;
+}
+void EndVideoReadback(int slot) { (void)slot; }
+
 // ---- Shapes
 void DrawLine3D(Vector3 startPos, Vector3 endPos, Color color)
 {
