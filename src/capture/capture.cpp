@@ -1,7 +1,7 @@
 // The capture run: frame n of the video is frame firstFrame + n of a fixed-step replay of the
 // show (ReplayShow, as --shot uses), drawn offscreen. Three stages overlap: the main thread
-// draws frame n while the driver converts frame n - 1 to YUV and copies it into a read-back slot
-// and the encoding thread encodes an earlier one. The file is written under OUT.partial and renamed
+// draws frame n while the driver copies frame n - 1 into a read-back buffer and the encoding
+// thread converts and encodes an earlier one. The file is written under OUT.partial and renamed
 // only when complete, so an interrupted or failed capture leaves nothing under the final name.
 #include "capture/capture.h"
 
@@ -23,13 +23,14 @@
 #include <cstdio>
 #include <cstring>
 
-// One read-back slot per frame the encoder may hold, so the queue never waits for a place.
+// One read-back slot per frame the encoder may hold, so the queue never waits for a slot.
 static const int READBACK_SLOTS = ENCODE_QUEUE_LENGTH;
+static_assert(READBACK_SLOTS <= FRAME_READBACK_MAX_SLOTS);
 
 // The main thread's time, summed over the frames.
 struct MainTimes {
     double render;    // show state and drawing, up to EndDrawing (the driver's work included)
-    double readback;  // the YUV pass, starting the copies and mapping the slots
+    double readback;  // starting the copies and mapping the buffers
     double waiting;   // for the encoder to give a buffer back
 };
 
@@ -47,15 +48,15 @@ static double Seconds(void)
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Maps the slot holding frame index and hands it to the encoder.
+// Maps the buffer holding frame index and hands it to the encoder.
 static bool QueueMappedFrame(Capture *capture, long index)
 {
-    FrameJob job{ {}, index };
-    if (!MapVideoReadback((int)(index % READBACK_SLOTS), &job.frame)) {
+    const unsigned char *rgba = MapFrameReadback((int)(index % READBACK_SLOTS));
+    if (rgba == nullptr) {
         snprintf(capture->why, sizeof(capture->why), "reading frame %ld back failed", index);
         return false;
     }
-    return QueueFrame(&capture->worker, job);
+    return QueueFrame(&capture->worker, FrameJob{ rgba, index });
 }
 
 // After each drawn frame: starts its copy, and passes on the frame before, whose copy has had
@@ -72,10 +73,10 @@ static bool CaptureFrame(int frame, void *context)
     bool ok = true;
     if (index >= READBACK_SLOTS) {
         ok = WaitForFramesWritten(&capture->worker, index - READBACK_SLOTS + 1);
-        EndVideoReadback(slot);
+        EndFrameReadback(slot);
     }
     const double waited = Seconds();
-    if (ok && !BeginVideoReadback(slot)) {
+    if (ok && !BeginFrameReadback(slot)) {
         snprintf(capture->why, sizeof(capture->why), "reading frame %ld back failed", index);
         ok = false;
     }
@@ -93,10 +94,10 @@ static void ReportTimes(const Capture &capture, const VideoFile *video, double s
     const double ms = 1000.0 / n;
     const VideoTimes encoding = GetVideoTimes(video);
     TraceLog(LOG_INFO, "CAPTURE: %ld frames in %.1f s, %.1f frames a second", capture.frameCount, seconds, n / seconds);
-    TraceLog(LOG_INFO, "CAPTURE: per frame, main thread: drawing %.2f ms, YUV read-back %.2f ms, waiting for the encoder %.2f ms; "
-             "encoding thread: H.264 %.2f ms, audio %.2f ms",
+    TraceLog(LOG_INFO, "CAPTURE: per frame, main thread: drawing %.2f ms, read-back %.2f ms, waiting for the encoder %.2f ms; "
+             "encoding thread: colour conversion %.2f ms, H.264 %.2f ms, audio %.2f ms",
              capture.times.render * 1000.0 / (n > 1.0 ? n - 1.0 : 1.0), capture.times.readback * ms,
-             capture.times.waiting * ms, encoding.encodeVideo * ms, encoding.encodeAudio * ms);
+             capture.times.waiting * ms, encoding.convert * ms, encoding.encodeVideo * ms, encoding.encodeAudio * ms);
 }
 
 // Renders and encodes every frame. False with the cause in why, or on a stop signal.
@@ -149,7 +150,7 @@ int RunCapture(const ShowOptions &options)
     if (ok) {
         SetConfigFlags(FLAG_OFFSCREEN);
         InitWindow(options.width, options.height, "Quillon Demo");
-        ok = IsWindowReady() && InitVideoReadback(READBACK_SLOTS);
+        ok = IsWindowReady() && InitFrameReadback(READBACK_SLOTS);
         why[0] = '\0';  // the platform has said why
     }
     if (ok) {

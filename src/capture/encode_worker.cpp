@@ -13,7 +13,7 @@ static void RunWorker(EncodeWorker *worker)
             job = worker->jobs[worker->head];
         }
         // Nobody reads why before failed is set.
-        const bool written = WriteVideoFrame(worker->video, job.frame, job.index, worker->why, (int)sizeof(worker->why));
+        const bool written = WriteVideoFrame(worker->video, job.rgba, job.index, worker->why, (int)sizeof(worker->why));
         {
             std::lock_guard<std::mutex> hold(worker->lock);
             worker->head = (worker->head + 1) % ENCODE_QUEUE_LENGTH;

@@ -4,20 +4,16 @@
 #pragma once
 
 #include "capture/video_file.h"
-#include "platform/platform.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-// One queue place per read-back slot, so the main thread never waits for a place, only for a
-// slot; enough to ride out the encoder's uneven frames.
-constexpr int ENCODE_QUEUE_LENGTH = 6;
-static_assert(ENCODE_QUEUE_LENGTH <= VIDEO_READBACK_MAX_SLOTS);
+constexpr int ENCODE_QUEUE_LENGTH = 4;
 
 struct FrameJob {
-    VideoFrame frame;  // mapped; stays valid until the frame is written
+    const unsigned char *rgba;  // bottom row first; stays valid until the frame is written
     long index;
 };
 

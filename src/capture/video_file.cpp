@@ -1,9 +1,10 @@
-// The video file of a capture (video_file.h): container and H.264 encoder; the music is
-// audio_track.cpp. Everything is made when the file opens and reused per frame.
+// The video file of a capture (video_file.h): container, H.264 encoder and colour conversion;
+// the music is audio_track.cpp. Everything is made when the file opens and reused per frame.
 #include "capture/video_file.h"
 
 #include "capture/audio_track.h"
 #include "capture/muxing.h"
+#include "capture/yuv_convert.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -24,7 +25,7 @@ struct VideoFile {
     VideoSettings settings;
     AVFormatContext *container;
     EncodedStream video;
-    AVFrame *picture;  // the frame handed to the encoder: sizes and format; its planes are the read-back's
+    AVFrame *picture;  // the YUV frame handed to the encoder, reused
     AudioTrack audio;
     bool audioOpen;
     VideoTimes times;
@@ -99,9 +100,15 @@ static bool OpenVideoEncoder(VideoFile *video, char *why, int whySize)
         return false;
     }
 
-    video->picture->format = encoder->pix_fmt;
-    video->picture->width = s.width;
-    video->picture->height = s.height;
+    AVFrame *picture = video->picture;
+    picture->format = encoder->pix_fmt;
+    picture->width = s.width;
+    picture->height = s.height;
+    error = av_frame_get_buffer(picture, 0);
+    if (error < 0) {
+        FormatAvError(why, whySize, "video frame", error);
+        return false;
+    }
     return true;
 }
 
@@ -149,35 +156,29 @@ VideoFile *OpenVideoFile(const VideoSettings &settings, char *why, int whySize)
     return video;
 }
 
-// The encoder takes its own reference to a frame it keeps; the planes belong to the read-back,
-// so they are lent under a reference that frees nothing.
-static void FreeNothing(void *, uint8_t *) {}
-
-bool WriteVideoFrame(VideoFile *video, const VideoFrame &frame, long index, char *why, int whySize)
+bool WriteVideoFrame(VideoFile *video, const unsigned char *rgba, long index, char *why, int whySize)
 {
     const VideoSettings &s = video->settings;
     const double started = Seconds();
     AVFrame *picture = video->picture;
-    for (int i = 0; i < 3; i++) {
-        picture->data[i] = (uint8_t *)frame.planes[i];
-        picture->linesize[i] = frame.strides[i];
-    }
-    const size_t bytes = (size_t)(frame.planes[2] - frame.planes[0]) + (size_t)frame.strides[2] * (size_t)(s.height / 2);
-    picture->buf[0] = av_buffer_create(picture->data[0], bytes, FreeNothing, nullptr, AV_BUFFER_FLAG_READONLY);
-    if (picture->buf[0] == nullptr) {
-        snprintf(why, (size_t)whySize, "out of memory");
+    int error = av_frame_make_writable(picture);
+    if (error < 0) {
+        FormatAvError(why, whySize, "video frame", error);
         return false;
     }
+    // Full-range RGB in, BT.709 limited-range YUV out, as the stream is tagged.
+    const YuvPlanes planes = { { picture->data[0], picture->data[1], picture->data[2] },
+                               { picture->linesize[0], picture->linesize[1], picture->linesize[2] } };
+    ConvertRgbaToYuv420(rgba, s.width, s.height, planes);
     picture->pts = index;
-    // libx264 copies the planes in; SendFrame drains every packet, so nothing refers to them after.
-    const bool sent = SendFrame(video->container, &video->video, picture, why, whySize);
-    av_buffer_unref(&picture->buf[0]);
-    if (!sent) return false;
+    const double converted = Seconds();
+    if (!SendFrame(video->container, &video->video, picture, why, whySize)) return false;
     const double encoded = Seconds();
     // The music up to this frame's end, so the container can interleave the two.
     const int64_t samples = (int64_t)std::llround((double)(index + 1) * video->audio.out.encoder->sample_rate / s.framesPerSecond);
     if (!EncodeAudioUntil(&video->audio, video->container, samples, why, whySize)) return false;
-    video->times.encodeVideo += encoded - started;
+    video->times.convert += converted - started;
+    video->times.encodeVideo += encoded - converted;
     video->times.encodeAudio += Seconds() - encoded;
     return true;
 }

@@ -1,10 +1,8 @@
-// The video file of a capture: H.264 through libx264 from YUV 4:2:0 frames as video read-back
-// gives them (platform.h), and the music as AAC (audio_track.h), muxed by libavformat. The container is the
+// The video file of a capture: H.264 through libx264 from RGBA frames, converted to 4:2:0 by
+// yuv_convert.h, and the music as AAC (audio_track.h), muxed by libavformat. The container is the
 // one the final name's extension asks for (MP4 when unknown); the file is written under another
 // name until it is finished. Nothing outside capture sees FFmpeg.
 #pragma once
-
-#include "platform/platform.h"
 
 struct VideoSettings {
     const char *path;       // the final name
@@ -18,6 +16,7 @@ struct VideoSettings {
 
 // Seconds spent in each stage, summed over the frames written.
 struct VideoTimes {
+    double convert;      // RGBA to YUV 4:2:0
     double encodeVideo;  // H.264 and muxing
     double encodeAudio;  // reading, resampling and AAC
 };
@@ -26,9 +25,9 @@ struct VideoFile;
 
 // Opens the encoders and the file and writes the header. Null with a one-line cause in why.
 VideoFile *OpenVideoFile(const VideoSettings &settings, char *why, int whySize);
-// Writes frame index (from 0) and the music up to its end. The encoder has copied the frame's
-// planes (BT.709 limited range, top row first) by the time this returns. False with the cause in why.
-bool WriteVideoFrame(VideoFile *video, const VideoFrame &frame, long index, char *why, int whySize);
+// Writes frame index (from 0) and the music up to its end. rgba holds width * height pixels,
+// bottom row first, as GL reads them. False with the cause in why.
+bool WriteVideoFrame(VideoFile *video, const unsigned char *rgba, long index, char *why, int whySize);
 // Drains the encoders, writes the trailer and closes the file. False with the cause in why.
 bool FinishVideoFile(VideoFile *video, char *why, int whySize);
 VideoTimes GetVideoTimes(const VideoFile *video);

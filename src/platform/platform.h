@@ -127,18 +127,13 @@ void SetDrawingEnabled(bool enabled);
 // an ERROR naming the file and the cause when it cannot.
 bool SaveScreenPng(const char *fileName);
 
-// Video read-back, for capture from a window opened with FLAG_OFFSCREEN: after EndDrawing the
-// frame is converted on the GL side to YUV 4:2:0 (BT.709, limited range, each chroma sample the
-// mean of its 2x2 pixels) and copied into one of a ring of slots without waiting; the slot is
+// Frame read-back, for capture from a window opened with FLAG_OFFSCREEN: after EndDrawing the
+// frame is copied into one of a ring of slots without waiting for the copy, and the slot is
 // mapped frames later, so the copy overlaps the drawing of the next frames. Begin, map and end
-// run on the window's thread; a mapped frame may be read on any thread until its slot is ended.
-constexpr int VIDEO_READBACK_MAX_SLOTS = 8;
-struct VideoFrame {
-    const unsigned char *planes[3];  // Y, U and V, top row first
-    int strides[3];                  // bytes from one row of a plane to the next
-};
-bool InitVideoReadback(int slots);                  // slots of the window's size; false logs an ERROR
-void ShutdownVideoReadback(void);                   // unmaps and frees them; CloseWindow does this too
-bool BeginVideoReadback(int slot);                  // convert the last finished frame and start its copy into an unmapped slot
-bool MapVideoReadback(int slot, VideoFrame *frame); // wait for the slot's copy and point frame at it; false on failure
-void EndVideoReadback(int slot);                    // unmap, so the slot can take another frame
+// run on the window's thread; a mapped slot may be read on any thread until it is ended.
+constexpr int FRAME_READBACK_MAX_SLOTS = 8;
+bool InitFrameReadback(int slots);               // slots of the window's size; false logs an ERROR
+void ShutdownFrameReadback(void);                // unmaps and frees them; CloseWindow does this too
+bool BeginFrameReadback(int slot);               // start copying the last finished frame into an unmapped slot
+const unsigned char *MapFrameReadback(int slot); // wait for its copy: RGBA rows, bottom row first; null on failure
+void EndFrameReadback(int slot);                 // unmap, so the slot can take another frame

@@ -152,7 +152,7 @@ void CloseWindow(void)
 {
     if (!desktopWindow.ready) return;
     batch.active = false;
-    ShutdownVideoReadback();
+    ShutdownFrameReadback();
     RendererShutdown();
     desktopWindow.ready = false;
     AbandonWindow();

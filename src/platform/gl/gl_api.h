@@ -12,7 +12,7 @@
 
 struct GlObjects {
     GLuint program, vao, vertexBuffer, indexBuffer, whiteTexture;
-    GLuint framebuffer, colorTexture, depthBuffer;  // offscreen target; 0 when drawing to the window
+    GLuint framebuffer, colorBuffer, depthBuffer;  // offscreen target; 0 when drawing to the window
     GLint mvpLocation;
     int targetWidth, targetHeight;
 };

@@ -1,6 +1,6 @@
 // Internal to the real platforms: read-back of the offscreen target, for SaveScreenPng and the
-// render tests. Valid only for a window opened with FLAG_OFFSCREEN. (Video read-back for
-// capture is declared in platform.h and lives in video_readback.cpp.)
+// render tests. Valid only for a window opened with FLAG_OFFSCREEN. (Frame read-back for
+// capture is declared in platform.h and lives in frame_readback.cpp.)
 #pragma once
 
 // Copies the last finished frame into pixels (width * height * 4 bytes, RGBA, top row first,

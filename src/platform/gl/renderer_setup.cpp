@@ -1,5 +1,5 @@
 // Renderer set-up and tear-down: the shader pair, the vertex stream and static cube index
-// buffer, the white texel, the text atlas, the offscreen target (RGBA8 texture + 24-bit depth), and GL
+// buffer, the white texel, the text atlas, the offscreen target (RGBA8 + 24-bit depth), and GL
 // state fixed for the whole run (blending, back-face culling, LEQUAL depth). Depends on GL (gl_api.h).
 #include "platform/gl/renderer.h"
 #include "platform/gl/gl_api.h"
@@ -127,19 +127,15 @@ static void CreateBuffers(void)
 
 static bool CreateOffscreenTarget(int width, int height)
 {
-    // A texture rather than a renderbuffer, so video read-back can sample it.
-    glGenTextures(1, &glObjects.colorTexture);
-    glBindTexture(GL_TEXTURE_2D, glObjects.colorTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glBindTexture(GL_TEXTURE_2D, glObjects.whiteTexture);
+    glGenRenderbuffers(1, &glObjects.colorBuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, glObjects.colorBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
     glGenRenderbuffers(1, &glObjects.depthBuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, glObjects.depthBuffer);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
     glGenFramebuffers(1, &glObjects.framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, glObjects.framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, glObjects.colorTexture, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, glObjects.colorBuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, glObjects.depthBuffer);
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
@@ -218,7 +214,7 @@ void RendererShutdown(void)
     batch.vertexCount = 0;
     batch.commandCount = 0;
     if (glObjects.framebuffer != 0) glDeleteFramebuffers(1, &glObjects.framebuffer);
-    if (glObjects.colorTexture != 0) glDeleteTextures(1, &glObjects.colorTexture);
+    if (glObjects.colorBuffer != 0) glDeleteRenderbuffers(1, &glObjects.colorBuffer);
     if (glObjects.depthBuffer != 0) glDeleteRenderbuffers(1, &glObjects.depthBuffer);
     DeleteFontTexture();
     if (glObjects.whiteTexture != 0) glDeleteTextures(1, &glObjects.whiteTexture);

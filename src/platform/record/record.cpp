@@ -128,24 +128,23 @@ bool SaveScreenPng(const char *fileName)
 }
 
 // Nothing is rendered, so there is no frame to read back.
-bool InitVideoReadback(int slots)
+bool InitFrameReadback(int slots)
 {
     (void)slots;
     return false;
 }
-void ShutdownVideoReadback(void) {}
-bool BeginVideoReadback(int slot)
+void ShutdownFrameReadback(void) {}
+bool BeginFrameReadback(int slot)
 {
     (void)slot;
     return false;
 }
-bool MapVideoReadback(int slot, VideoFrame *frame)
+const unsigned char *MapFrameReadback(int slot)
 {
     (void)slot;
-    (void)frame;
-    return false;
+    return nullptr;
 }
-void EndVideoReadback(int slot) { (void)slot; }
+void EndFrameReadback(int slot) { (void)slot; }
 
 // ---- Shapes
 void DrawLine3D(Vector3 startPos, Vector3 endPos, Color color)
