@@ -3,7 +3,7 @@
 // limited ranges and to 16 fractional bits, so every sum stays well inside 32 bits.
 #include "capture/yuv_convert.h"
 
-#include <cstring>
+#include <cstddef>
 
 namespace {
 
@@ -52,7 +52,6 @@ void ConvertRowPair(const uint32_t *__restrict top, const uint32_t *__restrict b
 
 void ConvertRgbaToYuv420(const uint8_t *rgba, int width, int height, const YuvPlanes &out)
 {
-    static_assert(sizeof(uint32_t) == 4);
     const size_t rowWords = (size_t)width;
     const uint32_t *pixels = (const uint32_t *)(const void *)rgba;
     for (int row = 0; row < height; row += 2) {

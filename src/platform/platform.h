@@ -128,9 +128,10 @@ void SetDrawingEnabled(bool enabled);
 bool SaveScreenPng(const char *fileName);
 
 // Frame read-back, for capture from a window opened with FLAG_OFFSCREEN: after EndDrawing the
-// frame is copied into one of a ring of slots without waiting for the copy, and the slot is
-// mapped frames later, so the copy overlaps the drawing of the next frames. Begin, map and end
-// run on the window's thread; a mapped slot may be read on any thread until it is ended.
+// frame is copied into one of a ring of slots, mapped frames later, so a driver that copies in
+// the background overlaps the copy with the next frames (llvmpipe copies at once, when the frame
+// is drawn). Begin, map and end run on the window's thread; a mapped slot may be read on any
+// thread until it is ended.
 constexpr int FRAME_READBACK_MAX_SLOTS = 8;
 bool InitFrameReadback(int slots);               // slots of the window's size; false logs an ERROR
 void ShutdownFrameReadback(void);                // unmaps and frees them; CloseWindow does this too
