@@ -9,7 +9,6 @@
 #include "capture/progress.h"
 #include "capture/video_file.h"
 #include "main_loop.h"
-#include "platform/gl/offscreen.h"
 #include "platform/platform.h"
 #include "show_frame.h"
 #include "show_state.h"
@@ -24,9 +23,9 @@
 #include <cstdio>
 #include <cstring>
 
-// One read-back buffer per frame the encoder may hold, so the queue never waits for a buffer.
+// One read-back slot per frame the encoder may hold, so the queue never waits for a slot.
 static const int READBACK_SLOTS = ENCODE_QUEUE_LENGTH;
-static_assert(READBACK_SLOTS <= READBACK_MAX_SLOTS);
+static_assert(READBACK_SLOTS <= FRAME_READBACK_MAX_SLOTS);
 
 // The main thread's time, summed over the frames.
 struct MainTimes {

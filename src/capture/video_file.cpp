@@ -4,10 +4,10 @@
 
 #include "capture/audio_track.h"
 #include "capture/muxing.h"
+#include "capture/yuv_convert.h"
 
 extern "C" {
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <chrono>
@@ -25,7 +25,6 @@ struct VideoFile {
     VideoSettings settings;
     AVFormatContext *container;
     EncodedStream video;
-    SwsContext *converter;
     AVFrame *picture;  // the YUV frame handed to the encoder, reused
     AudioTrack audio;
     bool audioOpen;
@@ -110,16 +109,6 @@ static bool OpenVideoEncoder(VideoFile *video, char *why, int whySize)
         FormatAvError(why, whySize, "video frame", error);
         return false;
     }
-    // Full-range RGB in, BT.709 limited-range YUV out, as the stream is tagged. Point sampling
-    // halves the conversion's time and decodes as close to the original as bilinear does.
-    video->converter = sws_getContext(s.width, s.height, AV_PIX_FMT_RGBA, s.width, s.height, AV_PIX_FMT_YUV420P,
-                                      SWS_POINT, nullptr, nullptr, nullptr);
-    if (video->converter == nullptr) {
-        snprintf(why, (size_t)whySize, "no colour conversion from RGBA to YUV 4:2:0 at %dx%d", s.width, s.height);
-        return false;
-    }
-    const int *bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(video->converter, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
     return true;
 }
 
@@ -177,11 +166,10 @@ bool WriteVideoFrame(VideoFile *video, const unsigned char *rgba, long index, ch
         FormatAvError(why, whySize, "video frame", error);
         return false;
     }
-    // GL's rows run bottom-up: start at the last row and step backwards.
-    const int stride = s.width * 4;
-    const uint8_t *source[1] = { rgba + (size_t)(s.height - 1) * (size_t)stride };
-    const int sourceStride[1] = { -stride };
-    sws_scale(video->converter, source, sourceStride, 0, s.height, picture->data, picture->linesize);
+    // Full-range RGB in, BT.709 limited-range YUV out, as the stream is tagged.
+    const YuvPlanes planes = { { picture->data[0], picture->data[1], picture->data[2] },
+                               { picture->linesize[0], picture->linesize[1], picture->linesize[2] } };
+    ConvertRgbaToYuv420(rgba, s.width, s.height, planes);
     picture->pts = index;
     const double converted = Seconds();
     if (!SendFrame(video->container, &video->video, picture, why, whySize)) return false;
@@ -219,7 +207,6 @@ void CloseVideoFile(VideoFile *video)
     if (video->audioOpen) CloseAudioTrack(&video->audio);
     CloseEncodedStream(&video->video);
     av_frame_free(&video->picture);
-    sws_freeContext(video->converter);
     if (video->container != nullptr) {
         if (video->container->pb != nullptr) avio_closep(&video->container->pb);
         avformat_free_context(video->container);

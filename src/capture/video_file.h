@@ -1,5 +1,5 @@
 // The video file of a capture: H.264 through libx264 from RGBA frames, converted to 4:2:0 by
-// libswscale, and the music as AAC (audio_track.h), muxed by libavformat. The container is the
+// yuv_convert.h, and the music as AAC (audio_track.h), muxed by libavformat. The container is the
 // one the final name's extension asks for (MP4 when unknown); the file is written under another
 // name until it is finished. Nothing outside capture sees FFmpeg.
 #pragma once

@@ -127,3 +127,15 @@ void SetDrawingEnabled(bool enabled);
 // Writes the last finished frame (after EndDrawing) as an opaque RGB PNG. Returns false and logs
 // an ERROR naming the file and the cause when it cannot.
 bool SaveScreenPng(const char *fileName);
+
+// Frame read-back, for capture from a window opened with FLAG_OFFSCREEN: after EndDrawing the
+// frame is copied into one of a ring of slots, mapped frames later, so a driver that copies in
+// the background overlaps the copy with the next frames (llvmpipe copies at once, when the frame
+// is drawn). Begin, map and end run on the window's thread; a mapped slot may be read on any
+// thread until it is ended.
+constexpr int FRAME_READBACK_MAX_SLOTS = 8;
+bool InitFrameReadback(int slots);               // slots of the window's size; false logs an ERROR
+void ShutdownFrameReadback(void);                // unmaps and frees them; CloseWindow does this too
+bool BeginFrameReadback(int slot);               // start copying the last finished frame into an unmapped slot
+const unsigned char *MapFrameReadback(int slot); // wait for its copy: RGBA rows, bottom row first; null on failure
+void EndFrameReadback(int slot);                 // unmap, so the slot can take another frame

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <random>
 #include <set>
 
@@ -56,6 +57,12 @@ struct BadSong {
     void (*make)(const std::string &path);
     const char *cause;  // expected in the FATAL line
 };
+
+// What ctest lists beside each case: the case and the cause it expects, not the record's bytes.
+void PrintTo(const BadSong &bad, std::ostream *out)
+{
+    *out << '"' << bad.name << "\" refused with \"" << bad.cause << '"';
+}
 
 const BadSong BAD_SONGS[] = {
     { "missing", [](const std::string &) {}, "No such file or directory" },

@@ -78,6 +78,30 @@ TEST(CubeTunnel, RingsFollowTheWanderingLine)
     EXPECT_EQ(cube0.v[0].y, 0.0f + offset.y);
 }
 
+// Every cube of every frame of a tunnel run, at the distances a run reaches, against the
+// walk written out plainly: cosf and sinf of the cube's angle, TunnelCubeColor of its phase.
+TEST(CubeTunnel, EveryCubeAsThePlainWalkPlacesAndColoursIt)
+{
+    for (int frame = 0; frame < 1800; frame++) {
+        const float t = 97.5f + (float)frame / 60.0f;
+        StartTunnel((float)frame * 0.25f, 1.0f);
+        DrawCubeTunnel(t);
+        const std::vector<RecordedCall> &calls = RecordedCalls();
+        ASSERT_EQ(calls.size(), 1120u);
+        const int firstRing = (int)(showState.tunnelDistance / 3.0f);
+        int wrong = 0;
+        for (size_t i = 0; i < calls.size(); i++) {
+            const int r = firstRing + (int)(i / 28), j = (int)(i % 28);
+            const float angle = (float)j * 0.22439948f;
+            const Vector2 offset = TunnelPathOffset((float)r * 3.0f);
+            const Color expected = TunnelCubeColor(((float)j * 0.2f + t) + (float)r * 0.4f);
+            const bool placed = calls[i].v[0].x == cosf(angle) * 4.5f + offset.x && calls[i].v[0].y == sinf(angle) * 4.5f + offset.y;
+            if (!placed || !SameColor(calls[i].color, expected)) wrong++;
+        }
+        ASSERT_EQ(wrong, 0) << "frame " << frame << " at t " << t;
+    }
+}
+
 TEST(CubeTunnel, CaptureFrameShowsExactlyThisFramesTunnel)
 {
     StartTunnel(270.4f, 1.0f);

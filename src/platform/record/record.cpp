@@ -127,6 +127,25 @@ bool SaveScreenPng(const char *fileName)
     return windowReady;
 }
 
+// Nothing is rendered, so there is no frame to read back.
+bool InitFrameReadback(int slots)
+{
+    (void)slots;
+    return false;
+}
+void ShutdownFrameReadback(void) {}
+bool BeginFrameReadback(int slot)
+{
+    (void)slot;
+    return false;
+}
+const unsigned char *MapFrameReadback(int slot)
+{
+    (void)slot;
+    return nullptr;
+}
+void EndFrameReadback(int slot) { (void)slot; }
+
 // ---- Shapes
 void DrawLine3D(Vector3 startPos, Vector3 endPos, Color color)
 {

@@ -1,12 +1,12 @@
-// Asynchronous read-back of the offscreen target (offscreen.h): glReadPixels into pixel buffer
-// objects, mapped later. Buffers are made once per capture, never per frame. Depends on GL (gl_api.h).
-#include "platform/gl/offscreen.h"
+// Frame read-back (platform.h): glReadPixels of the offscreen target into pixel buffer objects,
+// mapped later. Buffers are made once per capture, never per frame. Depends on GL (gl_api.h);
+// builds that never capture (the browser) leave this file out.
 #include "platform/gl/gl_api.h"
 #include "platform/platform.h"
 
 struct FrameReadback {
-    GLuint buffers[READBACK_MAX_SLOTS];
-    bool mapped[READBACK_MAX_SLOTS];
+    GLuint buffers[FRAME_READBACK_MAX_SLOTS];
+    bool mapped[FRAME_READBACK_MAX_SLOTS];
     int slots;
     GLsizeiptr bytes;
 };
@@ -21,8 +21,8 @@ static bool ValidSlot(int slot)
 bool InitFrameReadback(int slots)
 {
     ShutdownFrameReadback();
-    if (glObjects.framebuffer == 0 || slots < 1 || slots > READBACK_MAX_SLOTS) {
-        TraceLog(LOG_ERROR, "GL: read-back needs an offscreen window and 1 to %d slots", READBACK_MAX_SLOTS);
+    if (glObjects.framebuffer == 0 || slots < 1 || slots > FRAME_READBACK_MAX_SLOTS) {
+        TraceLog(LOG_ERROR, "GL: read-back needs an offscreen window and 1 to %d slots", FRAME_READBACK_MAX_SLOTS);
         return false;
     }
     readback.bytes = (GLsizeiptr)glObjects.targetWidth * glObjects.targetHeight * 4;
