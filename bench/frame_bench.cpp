@@ -3,6 +3,7 @@
 //   Scene/...: the show's own CPU: the frame's scene code and building the batch's vertex data.
 //              The batch is discarded unflushed, so none of the driver's time is counted.
 //   Frame/...: the whole frame as the show draws it, up to glFinish: scenes, upload, driver.
+// QUILLON_RENDERER=plain times the renderer that draws every shape as submitted, for comparison.
 #include "overlays/starfield.h"
 #include "overlays/texts.h"
 #include "platform/gl/renderer.h"
@@ -84,14 +85,23 @@ void Frame(benchmark::State &state, float t)
 
 }  // namespace
 
-// The road at 20 s; the skyline frame at 30 s, the heaviest of the road half; the tunnel at
-// 120 s (1,120 cubes); the burst with the closing text at 131 s.
+// The show's own CPU: the road at 20 s; the skyline frame at 30 s, the heaviest of the road
+// half; the tunnel at 120 s (1,120 cubes); the burst with the closing text at 131 s.
 BENCHMARK_CAPTURE(Scene, Road20, RoadScenes, 20.0f)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Scene, Skyline30, RoadScenes, 30.0f)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Scene, Tunnel120, TunnelScenes, 120.0f)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Scene, Burst131, BurstScenes, 131.0f)->Unit(benchmark::kMicrosecond);
+
+// Whole frames, one of each kind the show draws: the title card, the road, the skyline with the
+// sun, the petals, the spiral arcs, the sun's glow growing, the flash's peak, the tunnel, the
+// burst under the closing text.
+BENCHMARK_CAPTURE(Frame, Title0, 0.0f)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Frame, Road20, 20.0f)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Frame, Skyline30, 30.0f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Frame, Petals50, 50.0f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Frame, Arcs75, 75.0f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Frame, Glow93_25, 93.25f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Frame, Flash96_75, 96.75f)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Frame, Tunnel120, 120.0f)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Frame, Burst131, 131.0f)->Unit(benchmark::kMicrosecond);
 

@@ -4,18 +4,22 @@
 #include "platform/gl/offscreen.h"
 #include "platform/gl/renderer.h"
 #include "platform/gl/gl_api.h"
+#include "platform/gl/overdraw.h"
 
 #include <cstring>
 
 Batch batch;
+static bool depthTested;  // the 3D pass: what is pending was submitted with the depth test on
 
 void BatchFlush(void)
 {
     if (batch.commandCount == 0) return;
+    VertexStream stream = { batch.vertices, batch.vertexCount };
+    if (rendererPath == RENDERER_FAST) stream = CutHiddenDiscs(&batch, depthTested);
     glBindBuffer(GL_ARRAY_BUFFER, glObjects.vertexBuffer);
     // A fresh store of just the bytes used: the driver never waits for the previous flush's
     // draws, and llvmpipe takes it ten times faster than orphaning the full-size store.
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)((size_t)batch.vertexCount * sizeof(Vertex)), batch.vertices, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)((size_t)stream.vertexCount * sizeof(Vertex)), stream.vertices, GL_STREAM_DRAW);
     // The white texel is bound between flushes; text binds its atlas for its own draws.
     GLuint bound = glObjects.whiteTexture;
     for (int i = 0; i < batch.commandCount; i++) {
@@ -44,6 +48,7 @@ void RendererBeginFrame(int screenWidth, int screenHeight, int framebufferWidth,
     glBindFramebuffer(GL_FRAMEBUFFER, glObjects.framebuffer);
     glViewport(0, 0, framebufferWidth, framebufferHeight);
     glDisable(GL_DEPTH_TEST);
+    depthTested = false;
     float mvp[16];
     MatrixOrtho2D(mvp, (float)screenWidth, (float)screenHeight);
     glUniformMatrix4fv(glObjects.mvpLocation, 1, GL_FALSE, mvp);
@@ -57,6 +62,7 @@ void RendererBegin3D(Camera3D camera, int framebufferWidth, int framebufferHeigh
     MatrixCamera(mvp, camera, (float)framebufferWidth / (float)(framebufferHeight > 0 ? framebufferHeight : 1));
     glUniformMatrix4fv(glObjects.mvpLocation, 1, GL_FALSE, mvp);
     glEnable(GL_DEPTH_TEST);
+    depthTested = true;
 }
 
 void RendererEnd3D(int screenWidth, int screenHeight)
@@ -66,6 +72,7 @@ void RendererEnd3D(int screenWidth, int screenHeight)
     MatrixOrtho2D(mvp, (float)screenWidth, (float)screenHeight);
     glUniformMatrix4fv(glObjects.mvpLocation, 1, GL_FALSE, mvp);
     glDisable(GL_DEPTH_TEST);
+    depthTested = false;
 }
 
 void RendererClear(Color color)

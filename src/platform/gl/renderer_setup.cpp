@@ -4,6 +4,7 @@
 #include "platform/gl/offscreen.h"
 #include "platform/gl/renderer.h"
 #include "platform/gl/gl_api.h"
+#include "platform/gl/overdraw.h"
 
 #include <cstddef>
 #include <vector>
@@ -162,6 +163,7 @@ static void KeepDriverMemoryMapped(void)
 bool RendererInit(int framebufferWidth, int framebufferHeight, bool offscreen)
 {
     KeepDriverMemoryMapped();
+    rendererPath = ChooseRendererPath();
     glObjects = GlObjects{};
     batch.vertexCount = 0;
     batch.commandCount = 0;
