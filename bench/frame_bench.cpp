@@ -2,7 +2,8 @@
 // context (SDL offscreen driver, Mesa llvmpipe on machines without a GPU), at 1920x1080.
 //   Scene/...: the show's own CPU: the frame's scene code and building the batch's vertex data.
 //              The batch is discarded unflushed, so none of the driver's time is counted.
-//   Frame/...: the whole frame as the show draws it, up to glFinish: scenes, upload, driver.
+//   Frame/...: the whole frame as the show draws it, up to glFinish: scenes, upload, driver;
+//              all_threads_cpu_ms adds up the CPU time of every thread, the driver's included.
 // QUILLON_RENDERER=plain times the renderer that draws every shape as submitted, for comparison.
 #include "overlays/starfield.h"
 #include "overlays/texts.h"
@@ -18,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+
+#include <ctime>
 
 namespace {
 
@@ -73,14 +76,26 @@ void Scene(benchmark::State &state, void (*Scenes)(float), float t)
     }
 }
 
+// CPU time of every thread of the process: llvmpipe rasterises on threads of its own, so on a
+// shared machine this says more about the work than the wall-clock time does.
+double ProcessCpuSeconds(void)
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
+}
+
 void Frame(benchmark::State &state, float t)
 {
     ReachShowTime(t);
+    const double cpuStart = ProcessCpuSeconds();
     for (auto _ : state) {
         UpdateShowState(t, 1.0f / FRAMES_PER_SECOND);
         DrawShowFrame(t);
         glFinish();
     }
+    state.counters["all_threads_cpu_ms"] =
+        benchmark::Counter((ProcessCpuSeconds() - cpuStart) * 1e3 / (double)state.iterations());
 }
 
 }  // namespace

@@ -14,6 +14,8 @@ struct GlObjects {
     GLuint program, vao, vertexBuffer, indexBuffer, whiteTexture;
     GLuint framebuffer, colorBuffer, depthBuffer;  // offscreen target; 0 when drawing to the window
     GLint mvpLocation;
+    GLuint solidProgram;  // the same shaders without the texture fetch, for untextured draws
+    GLint solidMvpLocation;
     int targetWidth, targetHeight;
 };
 

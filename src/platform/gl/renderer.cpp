@@ -11,6 +11,15 @@
 Batch batch;
 static bool depthTested;  // the 3D pass: what is pending was submitted with the depth test on
 
+// The projection goes to both programs; the textured one stays in use between flushes.
+static void SetMvp(const float mvp[16])
+{
+    glUseProgram(glObjects.solidProgram);
+    glUniformMatrix4fv(glObjects.solidMvpLocation, 1, GL_FALSE, mvp);
+    glUseProgram(glObjects.program);
+    glUniformMatrix4fv(glObjects.mvpLocation, 1, GL_FALSE, mvp);
+}
+
 void BatchFlush(void)
 {
     if (batch.commandCount == 0) return;
@@ -22,12 +31,18 @@ void BatchFlush(void)
     glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)((size_t)stream.vertexCount * sizeof(Vertex)), stream.vertices, GL_STREAM_DRAW);
     // The white texel is bound between flushes; text binds its atlas for its own draws.
     GLuint bound = glObjects.whiteTexture;
+    GLuint program = glObjects.program;
     for (int i = 0; i < batch.commandCount; i++) {
         const DrawCommand &command = batch.commands[i];
         GLuint texture = (command.texture != 0) ? command.texture : glObjects.whiteTexture;
         if (texture != bound) {
             glBindTexture(GL_TEXTURE_2D, texture);
             bound = texture;
+        }
+        GLuint wanted = (command.texture == 0 && rendererPath == RENDERER_FAST) ? glObjects.solidProgram : glObjects.program;
+        if (wanted != program) {
+            glUseProgram(wanted);
+            program = wanted;
         }
         switch (command.kind) {
         case DRAW_LINES: glDrawArrays(GL_LINES, command.firstVertex, command.vertexCount); break;
@@ -39,6 +54,7 @@ void BatchFlush(void)
         }
     }
     if (bound != glObjects.whiteTexture) glBindTexture(GL_TEXTURE_2D, glObjects.whiteTexture);
+    if (program != glObjects.program) glUseProgram(glObjects.program);
     batch.vertexCount = 0;
     batch.commandCount = 0;
 }
@@ -51,7 +67,7 @@ void RendererBeginFrame(int screenWidth, int screenHeight, int framebufferWidth,
     depthTested = false;
     float mvp[16];
     MatrixOrtho2D(mvp, (float)screenWidth, (float)screenHeight);
-    glUniformMatrix4fv(glObjects.mvpLocation, 1, GL_FALSE, mvp);
+    SetMvp(mvp);
 }
 
 void RendererBegin3D(Camera3D camera, int framebufferWidth, int framebufferHeight)
@@ -60,7 +76,7 @@ void RendererBegin3D(Camera3D camera, int framebufferWidth, int framebufferHeigh
     float mvp[16];
     // A minimised window reports height 0; keep the aspect finite.
     MatrixCamera(mvp, camera, (float)framebufferWidth / (float)(framebufferHeight > 0 ? framebufferHeight : 1));
-    glUniformMatrix4fv(glObjects.mvpLocation, 1, GL_FALSE, mvp);
+    SetMvp(mvp);
     glEnable(GL_DEPTH_TEST);
     depthTested = true;
 }
@@ -70,7 +86,7 @@ void RendererEnd3D(int screenWidth, int screenHeight)
     BatchFlush();
     float mvp[16];
     MatrixOrtho2D(mvp, (float)screenWidth, (float)screenHeight);
-    glUniformMatrix4fv(glObjects.mvpLocation, 1, GL_FALSE, mvp);
+    SetMvp(mvp);
     glDisable(GL_DEPTH_TEST);
     depthTested = false;
 }

@@ -7,6 +7,7 @@
 #include "platform/gl/overdraw.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #ifdef __GLIBC__
@@ -66,28 +67,51 @@ static GLuint CompileShader(GLenum type, const char *source)
     return shader;
 }
 
-static bool CreateProgram(void)
+static GLuint LinkProgram(const char *fragmentSource)
 {
     GLuint vertex = CompileShader(GL_VERTEX_SHADER, VERTEX_SHADER);
-    GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
-    if (vertex == 0 || fragment == 0) return false;
-    glObjects.program = glCreateProgram();
-    glAttachShader(glObjects.program, vertex);
-    glAttachShader(glObjects.program, fragment);
-    glLinkProgram(glObjects.program);
+    GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, fragmentSource);
+    if (vertex == 0 || fragment == 0) return 0;
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
     GLint ok = GL_FALSE;
-    glGetProgramiv(glObjects.program, GL_LINK_STATUS, &ok);
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (ok != GL_TRUE) {
         char log[512];
-        glGetProgramInfoLog(glObjects.program, (GLsizei)sizeof(log), nullptr, log);
+        glGetProgramInfoLog(program, (GLsizei)sizeof(log), nullptr, log);
         TraceLog(LOG_FATAL, "GL: glLinkProgram failed: %s", log);
-        return false;
+        glDeleteProgram(program);
+        return 0;
     }
-    glUseProgram(glObjects.program);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "texture0"), 0);
+    return program;
+}
+
+// Untextured shapes sample only the white texel, and colour times 1.0 is the colour to the
+// bit: the same fragment shader without the texture fetch draws them faster on llvmpipe.
+static std::string SolidFragmentShader(void)
+{
+    std::string source = FRAGMENT_SHADER;
+    const std::string fetch = "texture(texture0, fragTexCoord) * fragColor";
+    size_t at = source.find(fetch);
+    if (at == std::string::npos) return "";
+    return source.replace(at, fetch.size(), "fragColor");
+}
+
+static bool CreateProgram(void)
+{
+    const std::string solid = SolidFragmentShader();
+    if (solid.empty()) TraceLog(LOG_WARNING, "GL: no texture fetch found in the fragment shader; untextured shapes use it as it is");
+    glObjects.solidProgram = LinkProgram(solid.empty() ? FRAGMENT_SHADER : solid.c_str());
+    glObjects.program = LinkProgram(FRAGMENT_SHADER);
+    if (glObjects.program == 0 || glObjects.solidProgram == 0) return false;
+    glObjects.solidMvpLocation = glGetUniformLocation(glObjects.solidProgram, "mvp");
     glObjects.mvpLocation = glGetUniformLocation(glObjects.program, "mvp");
-    glUniform1i(glGetUniformLocation(glObjects.program, "texture0"), 0);
     return true;
 }
 
@@ -226,5 +250,6 @@ void RendererShutdown(void)
     if (glObjects.vertexBuffer != 0) glDeleteBuffers(1, &glObjects.vertexBuffer);
     if (glObjects.vao != 0) glDeleteVertexArrays(1, &glObjects.vao);
     if (glObjects.program != 0) glDeleteProgram(glObjects.program);
+    if (glObjects.solidProgram != 0) glDeleteProgram(glObjects.solidProgram);
     glObjects = GlObjects{};
 }
