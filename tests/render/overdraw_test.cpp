@@ -163,6 +163,34 @@ TEST_P(Overdraw, FastPathDrawsThePlainPixels)
 INSTANTIATE_TEST_SUITE_P(Cases, Overdraw, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<OverdrawCase> &test) { return std::string(test.param.name); });
 
+// Frames in a row: a long run comes back to the bit (its picture is reused) over a background
+// that moves, then changes colour, size and place (the picture is redrawn), with a second run
+// in the same flush and one half off the screen.
+TEST(Overdraw, RunPicturesAcrossFramesDrawThePlainPixels)
+{
+    OffscreenWindow window(WIDTH, HEIGHT);
+    ASSERT_TRUE(IsWindowReady());
+    static int frame;
+    auto submit = [] {
+        DrawCircleV(Vector2{ (float)(frame * 17 % WIDTH), 90.0f }, 70, Color{ 0, 200, 90, 120 });
+        Background();
+        const int step = (frame < 3) ? 0 : frame;  // the same run for three frames, then another each frame
+        for (int i = 0; i < 30; i++) {
+            DrawCircleV(Vector2{ CENTRE.x + (float)step, CENTRE.y }, 60.0f - (float)(i + step), Band(i + step % 3));
+        }
+        DrawCircleV(CENTRE, 20, Color{ 255, 255, 255, 60 });
+        for (int i = 0; i < 12; i++) DrawCircleV(Vector2{ (float)WIDTH - 10.0f, 30.0f }, 40.0f - (float)i * 3.0f, Band(i));
+        DrawPixelV(CENTRE, BLUE);
+    };
+    for (frame = 0; frame < 6; frame++) {
+        std::vector<unsigned char> plain = Render(window, RENDERER_PLAIN, submit);
+        std::vector<unsigned char> fast = Render(window, RENDERER_FAST, submit);
+        EXPECT_TRUE(SamePixels(fast, plain)) << "frame " << frame;
+        EXPECT_EQ(RingsCut(submit), 29 + 11) << "frame " << frame;
+    }
+    rendererPath = RENDERER_FAST;
+}
+
 // Discs in the 3D pass keep the depth test's say: nothing is cut there.
 TEST(Overdraw, NothingIsCutUnderTheDepthTest)
 {

@@ -2,6 +2,7 @@
 // shape that submits an opaque 36-triangle fan gains, whichever scene drew it. Free of GL.
 #include "platform/gl/overdraw.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,8 +13,11 @@ static const int RING_VERTICES = FAN_TRIANGLES * 6;
 // rasteriser's sub-pixel grid could turn it over, and a culled triangle would leave a gap.
 static const double MIN_RING_HEIGHT = 1.0 / 16.0;
 
-// Each cut fan of 108 vertices becomes a ring of 216, so the stream can grow to twice the batch.
-static Vertex cutVertices[2 * BATCH_MAX_VERTICES];
+// Each cut fan of 108 vertices becomes a ring of 216, so the stream can grow to twice the batch,
+// and each run's picture quad takes 6 more.
+static Vertex cutVertices[2 * BATCH_MAX_VERTICES + 6 * MAX_DISC_RUNS];
+
+DiscRuns discRuns;
 
 RendererPath rendererPath = RENDERER_FAST;
 
@@ -115,12 +119,15 @@ VertexStream CutHiddenDiscs(Batch *pending, bool depthTested)
 {
     VertexStream uncut = { pending->vertices, pending->vertexCount };
     // With a depth test the later disc may fail where the earlier one passed: nothing is hidden.
+    discRuns.count = 0;
     if (depthTested) return uncut;
     int written = -1;  // vertices in cutVertices; -1 until the first cut
     for (int c = 0; c < pending->commandCount; c++) {
         DrawCommand &command = pending->commands[c];
         const bool candidate = command.kind == DRAW_TRIANGLES && command.texture == 0;
-        const Vertex *v = &pending->vertices[command.firstVertex];
+        const int inputFirst = command.firstVertex;
+        const Vertex *v = &pending->vertices[inputFirst];
+        DiscRun *run = nullptr;  // the run the next cut may extend
         const int count = command.vertexCount;
         int outStart = written;  // where this command starts in cutVertices, once cutting began
         int copied = 0;          // vertices of this command already written there
@@ -135,10 +142,20 @@ VertexStream CutHiddenDiscs(Batch *pending, bool depthTested)
                 memcpy(cutVertices, pending->vertices, (size_t)command.firstVertex * sizeof(Vertex));
                 written = outStart = command.firstVertex;
             }
+            if (run != nullptr && (i != copied || run->fanFirst + run->fanCount != inputFirst + i + FAN_VERTICES)) run = nullptr;
             memcpy(&cutVertices[written], &v[copied], (size_t)(i - copied) * sizeof(Vertex));
             written += i - copied;
+            if (run == nullptr && discRuns.count < MAX_DISC_RUNS) {
+                run = &discRuns.runs[discRuns.count++];
+                *run = DiscRun{ c, written, 0, inputFirst + i, 0, -1, 0, 0, 0, 0 };
+            }
             for (int j = 0; j < FAN_TRIANGLES; j++) RingQuad(&v[i], &v[i + FAN_VERTICES], j, &cutVertices[written + 6 * j]);
             written += RING_VERTICES;
+            if (run != nullptr) {
+                // The run ends with its innermost disc, drawn whole right after the last ring.
+                run->drawnCount = written + FAN_VERTICES - run->drawnFirst;
+                run->fanCount = inputFirst + i + 2 * FAN_VERTICES - run->fanFirst;
+            }
             copied = i + FAN_VERTICES;
             i = copied - 3;  // the inner fan may hide the next one in turn
         }
@@ -150,4 +167,30 @@ VertexStream CutHiddenDiscs(Batch *pending, bool depthTested)
         }
     }
     return (written < 0) ? uncut : VertexStream{ cutVertices, written };
+}
+
+bool AppendRunQuad(VertexStream *stream, const Vertex *submitted, DiscRun *run, int screenWidth, int screenHeight)
+{
+    if (stream->vertices != cutVertices) return false;
+    // The outermost disc holds every other one of the run: its rim bounds the run's pixels.
+    const Vertex *outer = &submitted[run->fanFirst];
+    float minX = outer[0].x, maxX = minX, minY = outer[0].y, maxY = minY;
+    for (int j = 0; j <= FAN_TRIANGLES; j++) {
+        const Vertex &p = Rim(outer, j);
+        minX = fminf(minX, p.x), maxX = fmaxf(maxX, p.x), minY = fminf(minY, p.y), maxY = fmaxf(maxY, p.y);
+    }
+    // Whole pixels with one to spare on each side, within the screen.
+    const float left = fmaxf(floorf(minX) - 1.0f, 0.0f), right = fminf(ceilf(maxX) + 1.0f, (float)screenWidth);
+    const float top = fmaxf(floorf(minY) - 1.0f, 0.0f), bottom = fminf(ceilf(maxY) + 1.0f, (float)screenHeight);
+    if (!(left < right && top < bottom)) return false;  // off screen, or not a number
+    run->left = (int)left, run->top = (int)top, run->right = (int)right, run->bottom = (int)bottom;
+    // Texel (x, y) of the picture is pixel (x, y) of the frame: rows count up from the bottom.
+    const float w = (float)screenWidth, h = (float)screenHeight;
+    auto corner = [&](float x, float y) { return Vertex{ x, y, 0.0f, x / w, (h - y) / h, 255, 255, 255, 255 }; };
+    Vertex *q = &cutVertices[stream->vertexCount];
+    q[0] = corner(left, top), q[1] = corner(left, bottom), q[2] = corner(right, bottom);
+    q[3] = q[0], q[4] = q[2], q[5] = corner(right, top);
+    run->quadFirst = stream->vertexCount;
+    stream->vertexCount += 6;
+    return true;
 }

@@ -24,3 +24,27 @@ RendererPath ChooseRendererPath(void);
 // returned stream, which is the batch's own vertices when nothing was cut.
 struct VertexStream { const Vertex *vertices; int vertexCount; };
 VertexStream CutHiddenDiscs(Batch *pending, bool depthTested);
+
+// The runs the last CutHiddenDiscs turned into rings, in submission order.
+struct DiscRun {
+    int command;                       // its draw command
+    int drawnFirst, drawnCount;        // its rings and innermost disc in the cut stream
+    int fanFirst, fanCount;            // its discs as submitted, in the batch
+    int quadFirst;                     // its picture's quad in the cut stream; -1 for none
+    int left, top, right, bottom;      // the pixels the quad covers
+};
+constexpr int MAX_DISC_RUNS = 64;
+struct DiscRuns { DiscRun runs[MAX_DISC_RUNS]; int count; };
+extern DiscRuns discRuns;
+
+// Appends to a cut stream a quad over the run's pixels whose texture coordinates name the same
+// pixels of a frame-sized picture; false (nothing appended) when the run is off screen.
+bool AppendRunQuad(VertexStream *stream, const Vertex *submitted, DiscRun *run, int screenWidth, int screenHeight);
+
+// Pictures of disc runs (disc_picture.cpp): an opaque run covers its pixels whatever lies under
+// it, so a picture of the run on a transparent ground, blended over the frame, leaves exactly its
+// pixels. A run submitted again to the bit is then one quad. Long runs get quads in the stream;
+// DrawTriangles draws a command with its runs' pictures; DeleteDiscPictures frees them.
+void PlaceDiscPictures(VertexStream *stream, int screenWidth, int screenHeight, int framebufferWidth, int framebufferHeight);
+void DrawTriangles(int command, int firstVertex, int vertexCount);
+void DeleteDiscPictures(void);

@@ -10,6 +10,7 @@
 
 Batch batch;
 static bool depthTested;  // the 3D pass: what is pending was submitted with the depth test on
+static int frameSize[4];  // screen width and height, framebuffer width and height
 
 // The projection goes to both programs; the textured one stays in use between flushes.
 static void SetMvp(const float mvp[16])
@@ -24,7 +25,11 @@ void BatchFlush(void)
 {
     if (batch.commandCount == 0) return;
     VertexStream stream = { batch.vertices, batch.vertexCount };
-    if (rendererPath == RENDERER_FAST) stream = CutHiddenDiscs(&batch, depthTested);
+    discRuns.count = 0;
+    if (rendererPath == RENDERER_FAST) {
+        stream = CutHiddenDiscs(&batch, depthTested);
+        PlaceDiscPictures(&stream, frameSize[0], frameSize[1], frameSize[2], frameSize[3]);
+    }
     glBindBuffer(GL_ARRAY_BUFFER, glObjects.vertexBuffer);
     // A fresh store of just the bytes used: the driver never waits for the previous flush's
     // draws, and llvmpipe takes it ten times faster than orphaning the full-size store.
@@ -46,7 +51,7 @@ void BatchFlush(void)
         }
         switch (command.kind) {
         case DRAW_LINES: glDrawArrays(GL_LINES, command.firstVertex, command.vertexCount); break;
-        case DRAW_TRIANGLES: glDrawArrays(GL_TRIANGLES, command.firstVertex, command.vertexCount); break;
+        case DRAW_TRIANGLES: DrawTriangles(i, command.firstVertex, command.vertexCount); break;
         case DRAW_CUBES:
             glDrawElementsBaseVertex(GL_TRIANGLES, command.vertexCount / CUBE_VERTEX_COUNT * CUBE_INDEX_COUNT,
                                      GL_UNSIGNED_SHORT, nullptr, command.firstVertex);
@@ -63,6 +68,7 @@ void RendererBeginFrame(int screenWidth, int screenHeight, int framebufferWidth,
 {
     glBindFramebuffer(GL_FRAMEBUFFER, glObjects.framebuffer);
     glViewport(0, 0, framebufferWidth, framebufferHeight);
+    frameSize[0] = screenWidth, frameSize[1] = screenHeight, frameSize[2] = framebufferWidth, frameSize[3] = framebufferHeight;
     glDisable(GL_DEPTH_TEST);
     depthTested = false;
     float mvp[16];

@@ -241,6 +241,7 @@ void RendererShutdown(void)
     batch.vertexCount = 0;
     batch.commandCount = 0;
     ShutdownFrameReadback();
+    DeleteDiscPictures();
     if (glObjects.framebuffer != 0) glDeleteFramebuffers(1, &glObjects.framebuffer);
     if (glObjects.colorBuffer != 0) glDeleteRenderbuffers(1, &glObjects.colorBuffer);
     if (glObjects.depthBuffer != 0) glDeleteRenderbuffers(1, &glObjects.depthBuffer);
