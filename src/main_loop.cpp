@@ -55,14 +55,6 @@ void ReleaseStopSignals(void)
 // Live show
 //------------------------------------------------------------------------------------------------
 
-// What the closing log line reports of the frames drawn.
-struct FrameStats {
-    int frames;
-    float shortestFrame;  // frame times, leaving out the first frame's 0
-    float longestFrame;
-    float lastShowTime;
-};
-
 static void CountFrame(FrameStats *stats, float frameTime, float t)
 {
     if (stats->frames > 0) {
@@ -95,17 +87,17 @@ static const char *SignalName(int signal)
     return signal == SIGINT ? "SIGINT" : "SIGTERM";
 }
 
-int RunLiveShow(const ShowOptions &options)
+bool CheckShowMusic(void)
 {
     // A missing or undecodable track would otherwise freeze the show at its first picture.
     char why[256];
-    if (!CheckMusicFile(MUSIC_FILE_NAME, why, (int)sizeof(why))) {
-        TraceLog(LOG_FATAL, "FILEIO: [%s] Music file could not be opened: %s", MUSIC_FILE_NAME, why);
-        return 1;
-    }
+    if (CheckMusicFile(MUSIC_FILE_NAME, why, (int)sizeof(why))) return true;
+    TraceLog(LOG_FATAL, "FILEIO: [%s] Music file could not be opened: %s", MUSIC_FILE_NAME, why);
+    return false;
+}
 
-    // ---- Start-up
-    CatchStopSignals();
+bool OpenShowWindow(const ShowOptions &options)
+{
     SetConfigFlags(FLAG_VSYNC_HINT);
     if (options.windowed) {
         SetConfigFlags(FLAG_WINDOW_RESIZABLE);
@@ -114,47 +106,76 @@ int RunLiveShow(const ShowOptions &options)
         SetConfigFlags(FLAG_FULLSCREEN_MODE);
         InitWindow(0, 0, WINDOW_TITLE);
     }
-    if (!IsWindowReady()) {
+    if (!IsWindowReady()) return false;
+    HideCursor();
+    return true;
+}
+
+void StartLiveShow(LiveShow *show, float startSeconds)
+{
+    InitAudioDevice();
+    show->music = LoadMusicStream(MUSIC_FILE_NAME);
+    show->music.looping = false;
+    InitShowState();
+    const float start = ReplayToStart(startSeconds);
+    PlayMusicStream(show->music);
+    if (start > 0.0f) SeekMusicStream(show->music, start);
+    show->startTime = GetTime();
+    show->length = (double)SHOW_LENGTH_SECONDS - (double)start;
+    show->stats = FrameStats{ 0, 0.0f, 0.0f, 0.0f };
+}
+
+bool LiveShowFrame(LiveShow *show)
+{
+    if (GetTime() - show->startTime >= show->length) return false;
+    float frameTime = GetFrameTime();
+    UpdateMusicStream(show->music);
+    float t = GetMusicTimePlayed(show->music);
+    UpdateShowState(t, frameTime);
+    DrawShowFrame(t);
+    CountFrame(&show->stats, frameTime, t);
+    return !WindowShouldClose() && CaughtStopSignal() == 0;
+}
+
+void StopLiveShow(LiveShow *show)
+{
+    if (CaughtStopSignal() != 0) TraceLog(LOG_INFO, "SHOW: %s received, closing", SignalName(CaughtStopSignal()));
+    const FrameStats &stats = show->stats;
+    TraceLog(LOG_INFO, "SHOW: %d frames to show time %.2f s, frame time %.1f to %.1f ms", stats.frames,
+             (double)stats.lastShowTime, (double)stats.shortestFrame * 1000.0, (double)stats.longestFrame * 1000.0);
+    StopMusicStream(show->music);
+    UnloadMusicStream(show->music);
+    CloseAudioDevice();
+}
+
+int RunLiveShow(const ShowOptions &options)
+{
+    if (!CheckShowMusic()) return 1;
+    CatchStopSignals();
+    if (!OpenShowWindow(options)) {
         ReleaseStopSignals();
         return 1;
     }
-    HideCursor();
-    InitAudioDevice();
-    Music music = LoadMusicStream(MUSIC_FILE_NAME);
-    music.looping = false;
-    InitShowState();
-    const float start = ReplayToStart(options.startSeconds);
-    PlayMusicStream(music);
-    if (start > 0.0f) SeekMusicStream(music, start);
-    const double showStartTime = GetTime();
-    const double showLength = (double)SHOW_LENGTH_SECONDS - (double)start;
-
-    // ---- Frame loop
-    FrameStats stats = { 0, 0.0f, 0.0f, 0.0f };
+    LiveShow show;
+    StartLiveShow(&show, options.startSeconds);
     if (!WindowShouldClose() && CaughtStopSignal() == 0) {
-        for (;;) {
-            if (GetTime() - showStartTime >= showLength) break;
-            float frameTime = GetFrameTime();
-            UpdateMusicStream(music);
-            float t = GetMusicTimePlayed(music);
-            UpdateShowState(t, frameTime);
-            DrawShowFrame(t);
-            CountFrame(&stats, frameTime, t);
-            if (WindowShouldClose() || CaughtStopSignal() != 0) break;
+        while (LiveShowFrame(&show)) {
         }
     }
-    if (CaughtStopSignal() != 0) TraceLog(LOG_INFO, "SHOW: %s received, closing", SignalName(CaughtStopSignal()));
-    TraceLog(LOG_INFO, "SHOW: %d frames to show time %.2f s, frame time %.1f to %.1f ms", stats.frames,
-             (double)stats.lastShowTime, (double)stats.shortestFrame * 1000.0, (double)stats.longestFrame * 1000.0);
-
-    // ---- Shutdown
-    StopMusicStream(music);
-    UnloadMusicStream(music);
-    CloseAudioDevice();
+    StopLiveShow(&show);
     ShowCursor();
     CloseWindow();
     ReleaseStopSignals();
     return 0;
+}
+
+void ReplayShotFrame(float seconds)
+{
+    SetRandomSeed(SHOT_RANDOM_SEED);
+    InitShowState();
+    InitShowLayouts();
+    const int frame = (int)lround((double)seconds * SHOT_FRAMES_PER_SECOND);
+    ReplayShow(ShowReplay{ SHOT_FRAMES_PER_SECOND, frame, frame, nullptr, nullptr });
 }
 
 int RenderShot(const ShowOptions &options)
@@ -162,11 +183,7 @@ int RenderShot(const ShowOptions &options)
     SetConfigFlags(FLAG_OFFSCREEN);
     InitWindow(options.width, options.height, WINDOW_TITLE);
     if (!IsWindowReady()) return 1;
-    SetRandomSeed(SHOT_RANDOM_SEED);
-    InitShowState();
-    InitShowLayouts();
-    const int frame = (int)lround((double)options.shotSeconds * SHOT_FRAMES_PER_SECOND);
-    ReplayShow(ShowReplay{ SHOT_FRAMES_PER_SECOND, frame, frame, nullptr, nullptr });
+    ReplayShotFrame(options.shotSeconds);
     bool saved = SaveScreenPng(options.shotPath);
     CloseWindow();
     if (saved) TraceLog(LOG_INFO, "SHOT: [%s] %dx%d at %.3f s", options.shotPath, options.width, options.height, (double)options.shotSeconds);

@@ -130,8 +130,11 @@ void Crash(Bus& bus, double start, double velocity)
     double amp = velocity;
     for (std::size_t i = 0; i < length; ++i) {
         const double gain = amp * Ramp(i, 60) * TailGain(i, length, 4000);
-        Put(bus, first + i, SvfTick(filterL, Noise(rng)).high * gain,
-            SvfTick(filterR, Noise(rng)).high * gain);
+        // One statement each: the order of a call's arguments is unspecified (GCC takes them
+        // right to left, Clang left to right), and the noise must not depend on the compiler.
+        const double right = SvfTick(filterR, Noise(rng)).high * gain;
+        const double left = SvfTick(filterL, Noise(rng)).high * gain;
+        Put(bus, first + i, left, right);
         amp *= decayStep;
     }
 }
@@ -307,8 +310,10 @@ void NoiseSweep(Bus& bus, double start, double end, double fromHz, double octave
             SvfTune(filterR, hz * 1.06, 1.8);
         }
         const double gain = (gainStart + (gainEnd - gainStart) * x * x) * TailGain(i, length, 200);
-        Put(bus, first + i, SvfTick(filterL, Noise(rng)).band * gain,
-            SvfTick(filterR, Noise(rng)).band * gain);
+        // Right first, in its own statement, as in Crash.
+        const double right = SvfTick(filterR, Noise(rng)).band * gain;
+        const double left = SvfTick(filterL, Noise(rng)).band * gain;
+        Put(bus, first + i, left, right);
     }
 }
 

@@ -1,10 +1,11 @@
 // The platform layer: the subset of raylib's API that the show uses, with raylib's names and
 // behaviour, plus a few additions the show needs beyond raylib (headless rendering, a fixed-step
-// clock, start-up checks). Two implementations exist, chosen at link time:
+// clock, start-up checks). Three implementations exist, chosen at link time:
 //   platform/desktop  SDL2 window and audio, OpenGL 3.3 core (platform/gl) through libepoxy, libsndfile
+//   platform/web      a web page's canvas, WebGL2 (platform/gl) and Web Audio, under emscripten
 //   platform/record   records every call for tests and plays back a scripted clock
-// Both also link platform/common.cpp (colour and vector helpers, random values, log lines) and
-// platform/font (the embedded font and MeasureText, so text is measured alike in both).
+// All also link platform/common.cpp (colour and vector helpers, random values, log lines) and
+// platform/font (the embedded font and MeasureText, so text is measured alike in all).
 //
 // Contract every implementation keeps:
 //   - Draw calls are executed in submission order; nothing is ever sorted or dropped.
@@ -47,7 +48,7 @@ enum ConfigFlags {
     FLAG_FULLSCREEN_MODE = 0x00000002,   // full screen at the primary monitor's size
     FLAG_WINDOW_RESIZABLE = 0x00000004,  // the window may be resized by the user
     FLAG_VSYNC_HINT = 0x00000040,        // pace frames by vertical sync
-    FLAG_OFFSCREEN = 0x00010000,         // beyond raylib: render into an offscreen target, no display
+    FLAG_OFFSCREEN = 0x00010000,         // beyond raylib: render into an offscreen target, no display (web: a canvas of exactly the size asked)
 };
 
 enum TraceLogLevel { LOG_ALL = 0, LOG_TRACE, LOG_DEBUG, LOG_INFO, LOG_WARNING, LOG_ERROR, LOG_FATAL, LOG_NONE };

@@ -1,6 +1,7 @@
 // The overdraw rule for opaque concentric discs against the straightforward renderer: each case
 // submits the same shapes to both paths in one window and compares every pixel, and says how
 // many discs the rule may turn into rings (only ever the cases where every pixel stays).
+#include "platform/gl/gl_api.h"
 #include "platform/gl/overdraw.h"
 #include "platform/gl/renderer.h"
 #include "render_fixture.h"
@@ -189,6 +190,16 @@ TEST(Overdraw, RunPicturesAcrossFramesDrawThePlainPixels)
         EXPECT_EQ(RingsCut(submit), 29 + 11) << "frame " << frame;
     }
     rendererPath = RENDERER_FAST;
+}
+
+// The fast renderer's programs are derived from the fragment shader's source: had its colour
+// expression changed, they would quietly be the plain one and the pictures would be off.
+TEST(Overdraw, FastProgramsAreDerivedFromTheFragmentShader)
+{
+    OffscreenWindow window(16, 16);
+    ASSERT_TRUE(IsWindowReady());
+    EXPECT_NE(glObjects.solidProgram, glObjects.program);
+    EXPECT_NE(glObjects.pictureProgram, 0u);
 }
 
 // Discs in the 3D pass keep the depth test's say: nothing is cut there.

@@ -65,6 +65,36 @@ TEST(MainLoop, CloseBeforeFirstFrameRunsWholeShutdown)
     EXPECT_FALSE(CallsOf(Call::PLAY_MUSIC_STREAM)[0].looping);
 }
 
+TEST(MainLoop, StepsAsTheBrowserTakesThemMatchTheLoop)
+{
+    // The page opens its window, then checks the music it loaded, then draws one frame per
+    // animation frame: the calls after start-up are the blocking loop's, frame for frame.
+    auto script = [](int framesDone) {
+        recorder.time += 1.0 / 60.0;
+        recorder.musicTime += 1.0f / 60.0f;
+        recorder.closeRequested = framesDone == 4;
+    };
+    ResetRecorder();
+    recorder.onEndDrawing = script;
+    EXPECT_EQ(RunLiveShow(LiveOptions()), 0);
+    const std::vector<Call> looped = CallSequence();
+
+    ResetRecorder();
+    recorder.onEndDrawing = script;
+    ASSERT_TRUE(OpenShowWindow(LiveOptions()));
+    ASSERT_TRUE(CheckShowMusic());
+    LiveShow show;
+    StartLiveShow(&show, 0.0f);
+    int frames = 0;
+    while (LiveShowFrame(&show)) frames++;
+    StopLiveShow(&show);
+    ShowCursor();
+    CloseWindow();
+    EXPECT_EQ(frames + 1, 4);
+    EXPECT_EQ(CallSequence(), looped);
+    EXPECT_EQ(show.stats.frames, 4);
+}
+
 TEST(MainLoop, WallClockLimitEndsBeforeDrawing)
 {
     // Frame 1 starts at 136.99 s of wall-clock time and is drawn; frame 2 starts at 137.0 s.

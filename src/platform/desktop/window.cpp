@@ -1,6 +1,7 @@
 // Window and GL context on SDL2: opening (live or offscreen), closing, events, cursor, screen
 // size. Only SDL's video subsystem is touched; audio opens its own. Frame timing is frame.cpp.
 #include "platform/desktop/desktop.h"
+#include "platform/gl/offscreen.h"
 #include "platform/gl/renderer.h"
 #include "platform/platform.h"
 
@@ -152,6 +153,7 @@ void CloseWindow(void)
 {
     if (!desktopWindow.ready) return;
     batch.active = false;
+    ShutdownFrameReadback();
     RendererShutdown();
     desktopWindow.ready = false;
     AbandonWindow();

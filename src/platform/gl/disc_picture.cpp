@@ -28,7 +28,8 @@ void PlaceDiscPictures(VertexStream *stream, int screenWidth, int screenHeight, 
     frameScreenWidth = screenWidth, frameScreenHeight = screenHeight;
     frameWidth = framebufferWidth, frameHeight = framebufferHeight;
     // A scaled framebuffer would not put the picture's texels on whole screen units.
-    const bool fits = !picture.refused && screenWidth == framebufferWidth && screenHeight == framebufferHeight;
+    const bool fits = !picture.refused && glObjects.pictureProgram != 0 && screenWidth == framebufferWidth &&
+                      screenHeight == framebufferHeight;
     for (int r = 0; r < discRuns.count; r++) {
         DiscRun &run = discRuns.runs[r];
         if (!fits || run.fanCount < MIN_PICTURE_VERTICES || run.fanCount > MAX_PICTURE_VERTICES) continue;
@@ -91,7 +92,7 @@ static void DrawRun(const DiscRun &run)
         return;
     }
     // Untextured draws run with the solid program and the white texel; back to them after.
-    glUseProgram(glObjects.program);
+    glUseProgram(glObjects.pictureProgram);
     glBindTexture(GL_TEXTURE_2D, picture.texture);
     glDrawArrays(GL_TRIANGLES, run.quadFirst, 6);
     glBindTexture(GL_TEXTURE_2D, glObjects.whiteTexture);

@@ -1,7 +1,7 @@
 // Internal to the renderer: the GL entry points and the GL objects that renderer_setup.cpp
 // creates and the rest of the renderer draws with. One renderer serves two dialects: desktop
 // OpenGL 3.3 core (through libepoxy) and WebGL2 (OpenGL ES 3.0, emscripten's headers); every
-// difference between them is a GL_DIALECT_* constant here, used where it matters.
+// difference between them sits in this header, marked, with its reason.
 #pragma once
 
 #ifdef __EMSCRIPTEN__
@@ -10,13 +10,40 @@
 #include <epoxy/gl.h>
 #endif
 
+// The shader's version line: GLSL 3.30 core, or GLSL ES 3.00 with the default float precision
+// its fragment shaders need.
+#ifdef __EMSCRIPTEN__
+#define GL_DIALECT_SHADER_HEADER "#version 300 es\nprecision highp float;\n"
+#else
+#define GL_DIALECT_SHADER_HEADER "#version 330 core\n"
+#endif
+
 struct GlObjects {
     GLuint program, vao, vertexBuffer, indexBuffer, whiteTexture;
     GLuint framebuffer, colorBuffer, depthBuffer;  // offscreen target; 0 when drawing to the window
     GLint mvpLocation;
-    GLuint solidProgram;  // the same shaders without the texture fetch, for untextured draws
-    GLint solidMvpLocation;
+    GLuint solidProgram;    // the fast renderer's: no texture fetch, for untextured draws
+    GLuint pictureProgram;  // the fast renderer's: RGBA texels as they are; 0 for none
+    GLint solidMvpLocation, pictureMvpLocation;
     int targetWidth, targetHeight;
 };
 
 extern GlObjects glObjects;
+
+// Points the vertex attributes at the bound vertex buffer from firstVertex on (renderer_setup.cpp).
+void SetVertexLayout(int firstVertex);
+
+// Draws a run of cubes through the static cube index buffer, whose indices count corners from
+// the run's first. Desktop GL offsets them with a base vertex (measured fastest on llvmpipe).
+// WebGL2 has no glDrawElementsBaseVertex (only an extension headless browsers lack): it moves the
+// attribute pointers to the run's first corner and back again for the array draws.
+inline void DrawCubeRun(int firstVertex, GLsizei indexCount)
+{
+#ifdef __EMSCRIPTEN__
+    SetVertexLayout(firstVertex);
+    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr);
+    SetVertexLayout(0);
+#else
+    glDrawElementsBaseVertex(GL_TRIANGLES, indexCount, GL_UNSIGNED_SHORT, nullptr, firstVertex);
+#endif
+}

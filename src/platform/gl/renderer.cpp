@@ -12,9 +12,13 @@ Batch batch;
 static bool depthTested;  // the 3D pass: what is pending was submitted with the depth test on
 static int frameSize[4];  // screen width and height, framebuffer width and height
 
-// The projection goes to both programs; the textured one stays in use between flushes.
+// The projection goes to every program; the textured one stays in use between flushes.
 static void SetMvp(const float mvp[16])
 {
+    if (glObjects.pictureProgram != 0) {
+        glUseProgram(glObjects.pictureProgram);
+        glUniformMatrix4fv(glObjects.pictureMvpLocation, 1, GL_FALSE, mvp);
+    }
     glUseProgram(glObjects.solidProgram);
     glUniformMatrix4fv(glObjects.solidMvpLocation, 1, GL_FALSE, mvp);
     glUseProgram(glObjects.program);
@@ -53,8 +57,7 @@ void BatchFlush(void)
         case DRAW_LINES: glDrawArrays(GL_LINES, command.firstVertex, command.vertexCount); break;
         case DRAW_TRIANGLES: DrawTriangles(i, command.firstVertex, command.vertexCount); break;
         case DRAW_CUBES:
-            glDrawElementsBaseVertex(GL_TRIANGLES, command.vertexCount / CUBE_VERTEX_COUNT * CUBE_INDEX_COUNT,
-                                     GL_UNSIGNED_SHORT, nullptr, command.firstVertex);
+            DrawCubeRun(command.firstVertex, command.vertexCount / CUBE_VERTEX_COUNT * CUBE_INDEX_COUNT);
             break;
         }
     }

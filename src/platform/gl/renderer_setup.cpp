@@ -1,7 +1,6 @@
 // Renderer set-up and tear-down: the shader pair, the vertex stream and static cube index
 // buffer, the white texel, the text atlas, the offscreen target (RGBA8 + 24-bit depth), and GL
 // state fixed for the whole run (blending, back-face culling, LEQUAL depth). Depends on GL (gl_api.h).
-#include "platform/gl/offscreen.h"
 #include "platform/gl/renderer.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/overdraw.h"
@@ -25,7 +24,7 @@ const uint16_t CUBE_INDEX_PATTERN[CUBE_INDEX_COUNT] = {
     0, 2, 3, 0, 3, 1,  // -z
 };
 
-static const char *const VERTEX_SHADER = R"(#version 330 core
+static const char *const VERTEX_SHADER = GL_DIALECT_SHADER_HEADER R"(
 layout(location = 0) in vec3 vertexPosition;
 layout(location = 1) in vec2 vertexTexCoord;
 layout(location = 2) in vec4 vertexColor;
@@ -40,14 +39,16 @@ void main()
 }
 )";
 
-static const char *const FRAGMENT_SHADER = R"(#version 330 core
+// Both textures are single-channel coverage (the white texel is full coverage), read as alpha
+// over white: one shader for shapes and glyphs, with no texture swizzle, which WebGL2 lacks.
+static const char *const FRAGMENT_SHADER = GL_DIALECT_SHADER_HEADER R"(
 in vec2 fragTexCoord;
 in vec4 fragColor;
 uniform sampler2D texture0;
 out vec4 finalColor;
 void main()
 {
-    finalColor = texture(texture0, fragTexCoord) * fragColor;
+    finalColor = vec4(1.0, 1.0, 1.0, texture(texture0, fragTexCoord).r) * fragColor;
 }
 )";
 static GLuint CompileShader(GLenum type, const char *source)
@@ -92,27 +93,44 @@ static GLuint LinkProgram(const char *fragmentSource)
     return program;
 }
 
-// Untextured shapes sample only the white texel, and colour times 1.0 is the colour to the
-// bit: the same fragment shader without the texture fetch draws them faster on llvmpipe.
-static std::string SolidFragmentShader(void)
+// The fragment shader with its colour expression replaced, for the fast renderer's programs;
+// empty when the expression is not found. Deriving them keeps the dialect's header.
+static std::string FragmentShaderWith(const char *colour)
 {
+    static const std::string COVERAGE_TIMES_COLOUR = "vec4(1.0, 1.0, 1.0, texture(texture0, fragTexCoord).r) * fragColor";
     std::string source = FRAGMENT_SHADER;
-    const std::string fetch = "texture(texture0, fragTexCoord) * fragColor";
-    size_t at = source.find(fetch);
+    size_t at = source.find(COVERAGE_TIMES_COLOUR);
     if (at == std::string::npos) return "";
-    return source.replace(at, fetch.size(), "fragColor");
+    return source.replace(at, COVERAGE_TIMES_COLOUR.size(), colour);
 }
 
 static bool CreateProgram(void)
 {
-    const std::string solid = SolidFragmentShader();
-    if (solid.empty()) TraceLog(LOG_WARNING, "GL: no texture fetch found in the fragment shader; untextured shapes use it as it is");
-    glObjects.solidProgram = LinkProgram(solid.empty() ? FRAGMENT_SHADER : solid.c_str());
+    // Untextured shapes read full coverage from the white texel, and colour times 1.0 is the
+    // colour to the bit: without the texture fetch llvmpipe shades their pixels faster.
+    const std::string solid = FragmentShaderWith("fragColor");
+    // Disc pictures (disc_picture.cpp) are RGBA, copied as they are.
+    const std::string picture = FragmentShaderWith("texture(texture0, fragTexCoord)");
+    if (solid.empty()) TraceLog(LOG_WARNING, "GL: fragment shader's colour expression not found; the fast renderer draws as plain");
     glObjects.program = LinkProgram(FRAGMENT_SHADER);
-    if (glObjects.program == 0 || glObjects.solidProgram == 0) return false;
-    glObjects.solidMvpLocation = glGetUniformLocation(glObjects.solidProgram, "mvp");
+    if (glObjects.program == 0) return false;
+    glObjects.solidProgram = solid.empty() ? glObjects.program : LinkProgram(solid.c_str());
+    glObjects.pictureProgram = picture.empty() ? 0 : LinkProgram(picture.c_str());
+    glUseProgram(glObjects.program);  // the textured program stays in use between flushes
+    if (glObjects.solidProgram == 0 || (!picture.empty() && glObjects.pictureProgram == 0)) return false;
     glObjects.mvpLocation = glGetUniformLocation(glObjects.program, "mvp");
+    glObjects.solidMvpLocation = glGetUniformLocation(glObjects.solidProgram, "mvp");
+    if (glObjects.pictureProgram != 0) glObjects.pictureMvpLocation = glGetUniformLocation(glObjects.pictureProgram, "mvp");
     return true;
+}
+
+void SetVertexLayout(int firstVertex)
+{
+    const GLsizei stride = (GLsizei)sizeof(Vertex);
+    const size_t base = (size_t)firstVertex * sizeof(Vertex);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, (const void *)(base + offsetof(Vertex, x)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, (const void *)(base + offsetof(Vertex, u)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, (const void *)(base + offsetof(Vertex, r)));
 }
 
 static void CreateBuffers(void)
@@ -122,13 +140,10 @@ static void CreateBuffers(void)
 
     glGenBuffers(1, &glObjects.vertexBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, glObjects.vertexBuffer);
-    const GLsizei stride = (GLsizei)sizeof(Vertex);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, (const void *)offsetof(Vertex, x));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, (const void *)offsetof(Vertex, u));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, (const void *)offsetof(Vertex, r));
+    SetVertexLayout(0);
 
     // Cube i of a draw uses corners 8i..8i+7 counted from the draw's base vertex.
     std::vector<uint16_t> indices((size_t)MAX_CUBES_PER_DRAW * CUBE_INDEX_COUNT);
@@ -141,12 +156,14 @@ static void CreateBuffers(void)
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, glObjects.indexBuffer);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(indices.size() * sizeof(uint16_t)), indices.data(), GL_STATIC_DRAW);
 
-    // A 1x1 white texel stays bound so untextured shapes and atlas glyphs share one shader.
-    const unsigned char white[4] = { 255, 255, 255, 255 };
+    // A 1x1 full-coverage texel stays bound so untextured shapes and atlas glyphs share one shader.
+    const unsigned char white = 255;
     glGenTextures(1, &glObjects.whiteTexture);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, glObjects.whiteTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &white);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 }
@@ -240,7 +257,6 @@ void RendererShutdown(void)
 {
     batch.vertexCount = 0;
     batch.commandCount = 0;
-    ShutdownFrameReadback();
     DeleteDiscPictures();
     if (glObjects.framebuffer != 0) glDeleteFramebuffers(1, &glObjects.framebuffer);
     if (glObjects.colorBuffer != 0) glDeleteRenderbuffers(1, &glObjects.colorBuffer);
@@ -251,6 +267,7 @@ void RendererShutdown(void)
     if (glObjects.vertexBuffer != 0) glDeleteBuffers(1, &glObjects.vertexBuffer);
     if (glObjects.vao != 0) glDeleteVertexArrays(1, &glObjects.vao);
     if (glObjects.program != 0) glDeleteProgram(glObjects.program);
-    if (glObjects.solidProgram != 0) glDeleteProgram(glObjects.solidProgram);
+    if (glObjects.solidProgram != 0 && glObjects.solidProgram != glObjects.program) glDeleteProgram(glObjects.solidProgram);
+    if (glObjects.pictureProgram != 0) glDeleteProgram(glObjects.pictureProgram);
     glObjects = GlObjects{};
 }

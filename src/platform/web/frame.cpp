@@ -1,0 +1,77 @@
+// The frame on the page: BeginDrawing/EndDrawing bookkeeping, clears and 3D passes handed to the
+// shared renderer, and the clock (GetTime, GetFrameTime, fixed steps). The browser presents the
+// canvas when the animation-frame callback returns and paces the frames itself.
+#include "platform/web/web.h"
+#include "platform/gl/renderer.h"
+#include "platform/platform.h"
+
+#include <emscripten/emscripten.h>
+
+void BeginDrawing(void)
+{
+    if (!webWindow.ready) return;
+    // The first frame is timed from its own start, not from InitWindow and the loading after it.
+    if (webWindow.lastFrameEndMs == 0.0) webWindow.lastFrameEndMs = emscripten_get_now();
+    if (batch.active) RendererBeginFrame(webWindow.width, webWindow.height, webWindow.width, webWindow.height);
+}
+
+void EndDrawing(void)
+{
+    if (!webWindow.ready) return;
+    if (batch.active) RendererEndFrame(false);
+    const double now = emscripten_get_now();
+    webWindow.frameTime = (webWindow.fixedFrameTime > 0.0f) ? webWindow.fixedFrameTime
+                                                            : (float)((now - webWindow.lastFrameEndMs) / 1000.0);
+    webWindow.lastFrameEndMs = now;
+    // A new page size reaches the scenes from the next frame, as a resized desktop window does.
+    FollowCanvasSize();
+}
+
+void ClearBackground(Color color)
+{
+    if (batch.active) RendererClear(color);
+}
+
+void BeginMode3D(Camera3D camera)
+{
+    if (batch.active) RendererBegin3D(camera, webWindow.width, webWindow.height);
+}
+
+void EndMode3D(void)
+{
+    if (batch.active) RendererEnd3D(webWindow.width, webWindow.height);
+}
+
+double GetTime(void)
+{
+    if (!webWindow.ready) return 0.0;
+    return (emscripten_get_now() - webWindow.startMs) / 1000.0;
+}
+
+float GetFrameTime(void)
+{
+    return webWindow.frameTime;
+}
+
+void SetFixedFrameTime(float seconds)
+{
+    webWindow.fixedFrameTime = (seconds > 0.0f) ? seconds : 0.0f;
+}
+
+void SetDrawingEnabled(bool enabled)
+{
+    // Whatever was submitted while drawing was on is drawn, not left for a later frame.
+    if (!enabled && batch.active) BatchFlush();
+    bool wasActive = batch.active;
+    webWindow.drawingEnabled = enabled;
+    batch.active = enabled && webWindow.ready;
+    // BeginDrawing skipped the 2D projection while off; set it now.
+    if (batch.active && !wasActive) RendererBeginFrame(webWindow.width, webWindow.height, webWindow.width, webWindow.height);
+}
+
+bool SaveScreenPng(const char *fileName)
+{
+    // A page writes no files; the canvas itself holds the frame (see the page's ?t= mode).
+    TraceLog(LOG_ERROR, "FILEIO: [%s] Failed to save: a web page cannot write files", fileName);
+    return false;
+}

@@ -1,0 +1,94 @@
+// Music through Web Audio. The page's script (web/page.js) fetches and decodes song.wav before
+// the show can start; here an AudioBufferSourceNode plays that buffer and the play position is
+// read from the AudioContext's clock. The browser mixes on its own thread, so there is nothing to
+// feed each frame.
+#include "platform/platform.h"
+
+#include <emscripten/emscripten.h>
+
+// The page holds one decoded track; a loaded stream's ctxData points here.
+static int pageSong;
+
+EM_JS(int, SongDecoded, (void), { return quillonPage.song ? 1 : 0; });
+EM_JS(void, SongError, (char *why, int whySize), { stringToUTF8(quillonPage.songError || 'not loaded', why, whySize); });
+EM_JS(int, SongFrames, (void), { return quillonPage.song.length; });
+EM_JS(int, SongRate, (void), { return quillonPage.song.sampleRate; });
+EM_JS(int, SongChannels, (void), { return quillonPage.song.numberOfChannels; });
+EM_JS(double, SongSeconds, (void), { return quillonPage.song ? quillonPage.song.duration : 0; });
+EM_JS(int, AudioRunning, (void), { return quillonPage.audio && quillonPage.audio.state === 'running' ? 1 : 0; });
+EM_JS(void, SuspendAudio, (void), { if (quillonPage.audio) quillonPage.audio.suspend(); });
+EM_JS(void, StartSong, (double offset), { quillonPage.clock.start(offset); });
+EM_JS(void, StopSong, (void), { quillonPage.clock.stop(); });
+EM_JS(double, SongPosition, (void), { return quillonPage.clock.position(); });
+
+bool CheckMusicFile(const char *, char *why, int whySize)
+{
+    if (SongDecoded() != 0) return true;
+    SongError(why, whySize);
+    return false;
+}
+
+void InitAudioDevice(void)
+{
+    // The page resumed the context in the click that started the show; it runs from then on.
+    if (AudioRunning() == 0) TraceLog(LOG_INFO, "AUDIO: Web Audio starting (the show time waits for it)");
+}
+
+void CloseAudioDevice(void)
+{
+    SuspendAudio();
+}
+
+bool IsAudioDeviceReady(void)
+{
+    return AudioRunning() != 0;
+}
+
+Music LoadMusicStream(const char *fileName)
+{
+    if (SongDecoded() == 0) {
+        TraceLog(LOG_WARNING, "FILEIO: [%s] Music file not loaded by the page", fileName);
+        return Music{ 0, 0, 0, false, nullptr };
+    }
+    return Music{ (unsigned int)SongFrames(), (unsigned int)SongRate(), (unsigned int)SongChannels(), true, &pageSong };
+}
+
+bool IsMusicValid(Music music)
+{
+    return music.ctxData != nullptr;
+}
+
+void UnloadMusicStream(Music music)
+{
+    // The decoded buffer stays with the page, so playing again needs no new download.
+    if (music.ctxData != nullptr) StopSong();
+}
+
+void PlayMusicStream(Music music)
+{
+    if (music.ctxData != nullptr) StartSong(0.0);
+}
+
+void StopMusicStream(Music music)
+{
+    if (music.ctxData != nullptr) StopSong();
+}
+
+void SeekMusicStream(Music music, float position)
+{
+    if (music.ctxData != nullptr) StartSong((double)position);
+}
+
+void UpdateMusicStream(Music)
+{
+}
+
+float GetMusicTimePlayed(Music music)
+{
+    return (music.ctxData != nullptr) ? (float)SongPosition() : 0.0f;
+}
+
+float GetMusicTimeLength(Music music)
+{
+    return (music.ctxData != nullptr) ? (float)SongSeconds() : 0.0f;
+}

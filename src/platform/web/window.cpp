@@ -1,0 +1,174 @@
+// The canvas and its WebGL2 context through <emscripten/html5.h>: opening (following the page,
+// or at a fixed size for a single frame), closing, Escape, cursor and canvas size.
+#include "platform/web/web.h"
+#include "platform/gl/gl_api.h"
+#include "platform/gl/renderer.h"
+#include "platform/platform.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+WebWindow webWindow;
+
+static const char *const CANVAS = "#canvas";
+
+// What a page may have when WebGL2 is refused: named in the error, since a silent WebGL 1 or no
+// WebGL at all look alike to the user.
+EM_JS(int, OfferedWebGlVersion, (void), {
+    const probe = document.createElement('canvas');
+    if (probe.getContext('webgl2')) return 2;
+    return (probe.getContext('webgl') || probe.getContext('experimental-webgl')) ? 1 : 0;
+});
+
+EM_JS(void, SetCanvasCursor, (int visible), {
+    const canvas = document.getElementById('canvas');
+    if (canvas) canvas.style.cursor = visible ? "" : "none";
+});
+
+void SetConfigFlags(unsigned int flags)
+{
+    webWindow.flags |= flags;
+}
+
+static EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent *event, void *)
+{
+    // Escape ends the show as on the desktop; the browser keeps it to leave full screen first.
+    if (strcmp(event->key, "Escape") == 0) webWindow.shouldClose = true;
+    return EM_FALSE;
+}
+
+bool FollowCanvasSize(void)
+{
+    if (webWindow.fixedSize) return false;
+    double cssWidth = 0.0, cssHeight = 0.0;
+    emscripten_get_element_css_size(CANVAS, &cssWidth, &cssHeight);
+    const double ratio = emscripten_get_device_pixel_ratio();
+    int width = (int)lround(cssWidth * ratio), height = (int)lround(cssHeight * ratio);
+    if (width < 1) width = 1;
+    if (height < 1) height = 1;
+    if (width == webWindow.width && height == webWindow.height) return false;
+    emscripten_set_canvas_element_size(CANVAS, width, height);
+    webWindow.width = width;
+    webWindow.height = height;
+    return true;
+}
+
+static void AbandonWindow(void)
+{
+    if (webWindow.context > 0) emscripten_webgl_destroy_context(webWindow.context);
+    webWindow.context = 0;
+}
+
+void InitWindow(int width, int height, const char *title)
+{
+    if (webWindow.ready) {
+        TraceLog(LOG_WARNING, "WINDOW: already open");
+        return;
+    }
+    emscripten_set_window_title(title);
+    webWindow.fixedSize = (webWindow.flags & FLAG_OFFSCREEN) != 0 && width > 0 && height > 0;
+    webWindow.width = webWindow.height = 0;
+    if (webWindow.fixedSize) {
+        // Exactly width x height device pixels, whatever the page's zoom.
+        const double ratio = emscripten_get_device_pixel_ratio();
+        emscripten_set_canvas_element_size(CANVAS, width, height);
+        emscripten_set_element_css_size(CANVAS, width / ratio, height / ratio);
+        webWindow.width = width;
+        webWindow.height = height;
+    } else {
+        FollowCanvasSize();
+    }
+
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    attributes.alpha = EM_FALSE;      // the frame is opaque, as the desktop window
+    attributes.depth = EM_TRUE;
+    attributes.stencil = EM_FALSE;
+    attributes.antialias = EM_FALSE;  // the desktop draws without multisampling
+    attributes.preserveDrawingBuffer = webWindow.fixedSize ? EM_TRUE : EM_FALSE;  // a single frame stays readable
+    attributes.failIfMajorPerformanceCaveat = EM_FALSE;
+    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(CANVAS, &attributes);
+    if (context <= 0) {
+        const int offered = OfferedWebGlVersion();
+        TraceLog(LOG_FATAL, "GL: no WebGL2 context: the browser offers %s", offered == 1 ? "WebGL 1 only" : offered == 2 ? "WebGL2 on another canvas only" : "no WebGL at all");
+        return;
+    }
+    webWindow.context = (int)context;
+    emscripten_webgl_make_context_current(context);
+    // A build without WebGL2 enabled gets a WebGL 1 context silently; nothing would draw.
+    const char *version = (const char *)glGetString(GL_VERSION);
+    if (version == nullptr || strstr(version, "WebGL 2.0") == nullptr) {
+        TraceLog(LOG_FATAL, "GL: context is %s, not WebGL 2.0", version ? version : "unknown");
+        AbandonWindow();
+        return;
+    }
+    TraceLog(LOG_INFO, "GL: %s, %s", version, (const char *)glGetString(GL_RENDERER));
+    if (!RendererInit(webWindow.width, webWindow.height, false)) {
+        RendererShutdown();
+        AbandonWindow();
+        return;
+    }
+    TraceLog(LOG_INFO, "WINDOW: %dx%d canvas%s", webWindow.width, webWindow.height, webWindow.fixedSize ? " at a fixed size" : "");
+
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnKeyDown);
+    webWindow.startMs = emscripten_get_now();
+    webWindow.lastFrameEndMs = 0.0;
+    webWindow.frameTime = 0.0f;
+    webWindow.shouldClose = false;
+    SetRandomSeed((unsigned int)time(nullptr) ^ (unsigned int)webWindow.startMs);
+    webWindow.ready = true;
+    batch.active = webWindow.drawingEnabled;
+}
+
+bool IsWindowReady(void)
+{
+    return webWindow.ready;
+}
+
+void CloseWindow(void)
+{
+    if (!webWindow.ready) return;
+    batch.active = false;
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+    RendererShutdown();
+    webWindow.ready = false;
+    AbandonWindow();
+}
+
+bool WindowShouldClose(void)
+{
+    return webWindow.shouldClose;
+}
+
+void ResetForNextShow(void)
+{
+    webWindow.shouldClose = false;
+    webWindow.lastFrameEndMs = 0.0;
+    webWindow.frameTime = 0.0f;
+}
+
+int GetScreenWidth(void)
+{
+    return webWindow.width;
+}
+
+int GetScreenHeight(void)
+{
+    return webWindow.height;
+}
+
+void HideCursor(void)
+{
+    if (webWindow.ready) SetCanvasCursor(0);
+}
+
+void ShowCursor(void)
+{
+    if (webWindow.ready) SetCanvasCursor(1);
+}

@@ -1,0 +1,236 @@
+"""Headless Chromium driven through the DevTools protocol over --remote-debugging-pipe, and the
+site served on 127.0.0.1 by Python's http.server. Standard library only."""
+import base64
+import fcntl
+import functools
+import http.server
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+CHROMIUM = os.environ.get("QUILLON_CHROMIUM", "/usr/lib/chromium/chromium")
+# Mesa's llvmpipe through surfaceless EGL: WebGL2 with no GPU and no display server.
+LLVMPIPE_FLAGS = ["--use-angle=gl-egl", "--ignore-gpu-blocklist"]
+QUIET_FLAGS = ["--headless", "--no-sandbox", "--disable-background-networking", "--disable-component-update",
+               "--disable-sync", "--no-first-run", "--disable-quic", "--disable-extensions"]
+
+
+class ProtocolError(Exception):
+    pass
+
+
+class Browser:
+    """One Chromium process. Messages are JSON separated by NUL bytes: the browser reads them on its
+    descriptor 3 and writes on 4."""
+
+    def __init__(self, extra_flags=()):
+        self.profile = tempfile.mkdtemp(prefix="quillon-chromium-")
+        to_browser_read, self._to_browser = os.pipe()
+        self._from_browser, from_browser_write = os.pipe()
+        # Moved above 4 first, so the dup2 onto 3 and 4 in the child never overwrites its own source.
+        high_read, high_write = _dup_high(to_browser_read), _dup_high(from_browser_write)
+        os.close(to_browser_read)
+        os.close(from_browser_write)
+
+        def child_pipes():
+            os.dup2(high_read, 3)
+            os.dup2(high_write, 4)
+
+        env = dict(os.environ, EGL_PLATFORM="surfaceless")
+        flags = QUIET_FLAGS + LLVMPIPE_FLAGS + list(extra_flags) + [
+            "--remote-debugging-pipe", f"--user-data-dir={self.profile}", "about:blank"]
+        self.process = subprocess.Popen([CHROMIUM] + flags, env=env, close_fds=False, preexec_fn=child_pipes,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(high_read)
+        os.close(high_write)
+        self._next_id = 0
+        self._closed = False
+        self._replies = {}
+        self.events = []
+        self._lock = threading.Condition()
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        buffer = b""
+        while True:
+            chunk = os.read(self._from_browser, 1 << 16)
+            if not chunk:
+                break
+            buffer += chunk
+            while b"\0" in buffer:
+                message, buffer = buffer.split(b"\0", 1)
+                data = json.loads(message)
+                with self._lock:
+                    if "id" in data:
+                        self._replies[data["id"]] = data
+                    else:
+                        self.events.append(data)
+                    self._lock.notify_all()
+        with self._lock:
+            self._closed = True
+            self._lock.notify_all()
+
+    def send(self, method, params=None, session=None, timeout=60):
+        with self._lock:
+            self._next_id += 1
+            ident = self._next_id
+        message = {"id": ident, "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = session
+        os.write(self._to_browser, json.dumps(message).encode() + b"\0")
+        deadline = time.monotonic() + timeout
+        with self._lock:
+            while ident not in self._replies:
+                left = deadline - time.monotonic()
+                if left <= 0 or self._closed:
+                    raise ProtocolError(f"{method}: no reply within {timeout} s")
+                self._lock.wait(left)
+            reply = self._replies.pop(ident)
+        if "error" in reply:
+            raise ProtocolError(f"{method}: {reply['error']}")
+        return reply.get("result", {})
+
+    def new_page(self, width, height):
+        target = self.send("Target.createTarget", {"url": "about:blank"})["targetId"]
+        session = self.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+        page = Page(self, session, target)
+        page.send("Page.enable")
+        page.send("Runtime.enable")
+        page.resize(width, height)
+        return page
+
+    def close(self):
+        try:
+            self.send("Browser.close", timeout=10)
+        except ProtocolError:
+            pass
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        os.close(self._to_browser)
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+
+def _dup_high(fd):
+    return fcntl.fcntl(fd, fcntl.F_DUPFD, 10)
+
+
+class Page:
+    def __init__(self, browser, session, target):
+        self.browser = browser
+        self.session = session
+        self.target = target
+
+    def close(self):
+        self.browser.send("Target.closeTarget", {"targetId": self.target})
+
+    def send(self, method, params=None, timeout=60):
+        return self.browser.send(method, params, self.session, timeout)
+
+    def resize(self, width, height):
+        self.send("Emulation.setDeviceMetricsOverride",
+                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+
+    def navigate(self, url):
+        self.send("Page.navigate", {"url": url})
+
+    def evaluate(self, expression, timeout=60):
+        result = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True,
+                                                "awaitPromise": True}, timeout)
+        if "exceptionDetails" in result:
+            raise ProtocolError(f"{expression}: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    def wait_for(self, expression, timeout=60):
+        """Polls expression until it is truthy; returns its value."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out after {timeout} s waiting for {expression}")
+            time.sleep(0.05)
+
+    def state(self):
+        return self.evaluate("document.body ? document.body.dataset.state : ''")
+
+    def click(self, x, y):
+        """A trusted click, as a user's: the browser lets it start audio and full screen."""
+        for kind in ("mousePressed", "mouseReleased"):
+            self.send("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
+
+    def press_escape(self):
+        for kind in ("keyDown", "keyUp"):
+            self.send("Input.dispatchKeyEvent", {"type": kind, "key": "Escape", "code": "Escape",
+                                                 "windowsVirtualKeyCode": 27, "nativeVirtualKeyCode": 27})
+
+    def screenshot(self):
+        return base64.b64decode(self.send("Page.captureScreenshot", {"format": "png"})["data"])
+
+    def console_lines(self):
+        lines = []
+        for event in self.browser.events:
+            if event.get("sessionId") == self.session and event.get("method") == "Runtime.consoleAPICalled":
+                lines.append(" ".join(str(arg.get("value", "")) for arg in event["params"]["args"]))
+        return lines
+
+
+class QuietServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A page that fails stops its song download: the browser resets the connection.
+        if not isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError)):
+            super().handle_error(request, client_address)
+
+
+class Site:
+    """build-web/ on 127.0.0.1 at a free port. song_override replaces song.wav's answer: None
+    serves the file, an int answers with that HTTP status, bytes are served as the body."""
+
+    def __init__(self, directory):
+        site = self
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def do_GET(self):
+                if self.path.split("?")[0] == "/song.wav" and site.song_override is not None:
+                    if isinstance(site.song_override, int):
+                        self.send_error(site.song_override)
+                        return
+                    self.send_response(200)
+                    self.send_header("Content-Type", "audio/wav")
+                    self.send_header("Content-Length", str(len(site.song_override)))
+                    self.end_headers()
+                    self.wfile.write(site.song_override)
+                    return
+                if self.path.split("?")[0] in site.extra_files:
+                    body = site.extra_files[self.path.split("?")[0]]
+                    self.send_response(200)
+                    self.send_header("Content-Type", "image/png")
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    self.wfile.write(body)
+                    return
+                super().do_GET()
+
+            def log_message(self, *args):
+                pass
+
+        self.song_override = None
+        self.extra_files = {}
+        handler = functools.partial(Handler, directory=directory)
+        self.server = QuietServer(("127.0.0.1", 0), handler)
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
