@@ -2,7 +2,9 @@
 // context (SDL offscreen driver, Mesa llvmpipe on machines without a GPU), at 1920x1080.
 //   Scene/...: the show's own CPU: the frame's scene code and building the batch's vertex data.
 //              The batch is discarded unflushed, so none of the driver's time is counted.
-//   Frame/...: the whole frame as the show draws it, up to glFinish: scenes, upload, driver.
+//   Frame/...: the whole frame as the show draws it, up to glFinish: scenes, upload, driver;
+//              all_threads_cpu_ms adds up the CPU time of every thread, the driver's included.
+// QUILLON_RENDERER=plain times the renderer that draws every shape as submitted, for comparison.
 #include "overlays/starfield.h"
 #include "overlays/texts.h"
 #include "platform/gl/renderer.h"
@@ -17,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+
+#include <ctime>
 
 namespace {
 
@@ -72,26 +76,47 @@ void Scene(benchmark::State &state, void (*Scenes)(float), float t)
     }
 }
 
+// CPU time of every thread of the process: llvmpipe rasterises on threads of its own, so on a
+// shared machine this says more about the work than the wall-clock time does.
+double ProcessCpuSeconds(void)
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec * 1e-9;
+}
+
 void Frame(benchmark::State &state, float t)
 {
     ReachShowTime(t);
+    const double cpuStart = ProcessCpuSeconds();
     for (auto _ : state) {
         UpdateShowState(t, 1.0f / FRAMES_PER_SECOND);
         DrawShowFrame(t);
         glFinish();
     }
+    state.counters["all_threads_cpu_ms"] =
+        benchmark::Counter((ProcessCpuSeconds() - cpuStart) * 1e3 / (double)state.iterations());
 }
 
 }  // namespace
 
-// The road at 20 s; the skyline frame at 30 s, the heaviest of the road half; the tunnel at
-// 120 s (1,120 cubes); the burst with the closing text at 131 s.
+// The show's own CPU: the road at 20 s; the skyline frame at 30 s, the heaviest of the road
+// half; the tunnel at 120 s (1,120 cubes); the burst with the closing text at 131 s.
 BENCHMARK_CAPTURE(Scene, Road20, RoadScenes, 20.0f)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Scene, Skyline30, RoadScenes, 30.0f)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Scene, Tunnel120, TunnelScenes, 120.0f)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Scene, Burst131, BurstScenes, 131.0f)->Unit(benchmark::kMicrosecond);
+
+// Whole frames, one of each kind the show draws: the title card, the road, the skyline with the
+// sun, the petals, the spiral arcs, the sun's glow growing, the flash's peak, the tunnel, the
+// burst under the closing text.
+BENCHMARK_CAPTURE(Frame, Title0, 0.0f)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Frame, Road20, 20.0f)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Frame, Skyline30, 30.0f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Frame, Petals50, 50.0f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Frame, Arcs75, 75.0f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Frame, Glow93_25, 93.25f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Frame, Flash96_75, 96.75f)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Frame, Tunnel120, 120.0f)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Frame, Burst131, 131.0f)->Unit(benchmark::kMicrosecond);
 

@@ -4,20 +4,43 @@
 #include "platform/gl/offscreen.h"
 #include "platform/gl/renderer.h"
 #include "platform/gl/gl_api.h"
+#include "platform/gl/overdraw.h"
 
 #include <cstring>
 
 Batch batch;
+static bool depthTested;  // the 3D pass: what is pending was submitted with the depth test on
+static int frameSize[4];  // screen width and height, framebuffer width and height
+
+// The projection goes to every program; the textured one stays in use between flushes.
+static void SetMvp(const float mvp[16])
+{
+    if (glObjects.pictureProgram != 0) {
+        glUseProgram(glObjects.pictureProgram);
+        glUniformMatrix4fv(glObjects.pictureMvpLocation, 1, GL_FALSE, mvp);
+    }
+    glUseProgram(glObjects.solidProgram);
+    glUniformMatrix4fv(glObjects.solidMvpLocation, 1, GL_FALSE, mvp);
+    glUseProgram(glObjects.program);
+    glUniformMatrix4fv(glObjects.mvpLocation, 1, GL_FALSE, mvp);
+}
 
 void BatchFlush(void)
 {
     if (batch.commandCount == 0) return;
+    VertexStream stream = { batch.vertices, batch.vertexCount };
+    discRuns.count = 0;
+    if (rendererPath == RENDERER_FAST) {
+        stream = CutHiddenDiscs(&batch, depthTested);
+        PlaceDiscPictures(&stream, frameSize[0], frameSize[1], frameSize[2], frameSize[3]);
+    }
     glBindBuffer(GL_ARRAY_BUFFER, glObjects.vertexBuffer);
     // A fresh store of just the bytes used: the driver never waits for the previous flush's
     // draws, and llvmpipe takes it ten times faster than orphaning the full-size store.
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)((size_t)batch.vertexCount * sizeof(Vertex)), batch.vertices, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)((size_t)stream.vertexCount * sizeof(Vertex)), stream.vertices, GL_STREAM_DRAW);
     // The white texel is bound between flushes; text binds its atlas for its own draws.
     GLuint bound = glObjects.whiteTexture;
+    GLuint program = glObjects.program;
     for (int i = 0; i < batch.commandCount; i++) {
         const DrawCommand &command = batch.commands[i];
         GLuint texture = (command.texture != 0) ? command.texture : glObjects.whiteTexture;
@@ -25,15 +48,21 @@ void BatchFlush(void)
             glBindTexture(GL_TEXTURE_2D, texture);
             bound = texture;
         }
+        GLuint wanted = (command.texture == 0 && rendererPath == RENDERER_FAST) ? glObjects.solidProgram : glObjects.program;
+        if (wanted != program) {
+            glUseProgram(wanted);
+            program = wanted;
+        }
         switch (command.kind) {
         case DRAW_LINES: glDrawArrays(GL_LINES, command.firstVertex, command.vertexCount); break;
-        case DRAW_TRIANGLES: glDrawArrays(GL_TRIANGLES, command.firstVertex, command.vertexCount); break;
+        case DRAW_TRIANGLES: DrawTriangles(i, command.firstVertex, command.vertexCount); break;
         case DRAW_CUBES:
             DrawCubeRun(command.firstVertex, command.vertexCount / CUBE_VERTEX_COUNT * CUBE_INDEX_COUNT);
             break;
         }
     }
     if (bound != glObjects.whiteTexture) glBindTexture(GL_TEXTURE_2D, glObjects.whiteTexture);
+    if (program != glObjects.program) glUseProgram(glObjects.program);
     batch.vertexCount = 0;
     batch.commandCount = 0;
 }
@@ -42,10 +71,12 @@ void RendererBeginFrame(int screenWidth, int screenHeight, int framebufferWidth,
 {
     glBindFramebuffer(GL_FRAMEBUFFER, glObjects.framebuffer);
     glViewport(0, 0, framebufferWidth, framebufferHeight);
+    frameSize[0] = screenWidth, frameSize[1] = screenHeight, frameSize[2] = framebufferWidth, frameSize[3] = framebufferHeight;
     glDisable(GL_DEPTH_TEST);
+    depthTested = false;
     float mvp[16];
     MatrixOrtho2D(mvp, (float)screenWidth, (float)screenHeight);
-    glUniformMatrix4fv(glObjects.mvpLocation, 1, GL_FALSE, mvp);
+    SetMvp(mvp);
 }
 
 void RendererBegin3D(Camera3D camera, int framebufferWidth, int framebufferHeight)
@@ -54,8 +85,9 @@ void RendererBegin3D(Camera3D camera, int framebufferWidth, int framebufferHeigh
     float mvp[16];
     // A minimised window reports height 0; keep the aspect finite.
     MatrixCamera(mvp, camera, (float)framebufferWidth / (float)(framebufferHeight > 0 ? framebufferHeight : 1));
-    glUniformMatrix4fv(glObjects.mvpLocation, 1, GL_FALSE, mvp);
+    SetMvp(mvp);
     glEnable(GL_DEPTH_TEST);
+    depthTested = true;
 }
 
 void RendererEnd3D(int screenWidth, int screenHeight)
@@ -63,8 +95,9 @@ void RendererEnd3D(int screenWidth, int screenHeight)
     BatchFlush();
     float mvp[16];
     MatrixOrtho2D(mvp, (float)screenWidth, (float)screenHeight);
-    glUniformMatrix4fv(glObjects.mvpLocation, 1, GL_FALSE, mvp);
+    SetMvp(mvp);
     glDisable(GL_DEPTH_TEST);
+    depthTested = false;
 }
 
 void RendererClear(Color color)

@@ -3,8 +3,10 @@
 // state fixed for the whole run (blending, back-face culling, LEQUAL depth). Depends on GL (gl_api.h).
 #include "platform/gl/renderer.h"
 #include "platform/gl/gl_api.h"
+#include "platform/gl/overdraw.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #ifdef __GLIBC__
@@ -66,28 +68,59 @@ static GLuint CompileShader(GLenum type, const char *source)
     return shader;
 }
 
-static bool CreateProgram(void)
+static GLuint LinkProgram(const char *fragmentSource)
 {
     GLuint vertex = CompileShader(GL_VERTEX_SHADER, VERTEX_SHADER);
-    GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
-    if (vertex == 0 || fragment == 0) return false;
-    glObjects.program = glCreateProgram();
-    glAttachShader(glObjects.program, vertex);
-    glAttachShader(glObjects.program, fragment);
-    glLinkProgram(glObjects.program);
+    GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, fragmentSource);
+    if (vertex == 0 || fragment == 0) return 0;
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
     GLint ok = GL_FALSE;
-    glGetProgramiv(glObjects.program, GL_LINK_STATUS, &ok);
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (ok != GL_TRUE) {
         char log[512];
-        glGetProgramInfoLog(glObjects.program, (GLsizei)sizeof(log), nullptr, log);
+        glGetProgramInfoLog(program, (GLsizei)sizeof(log), nullptr, log);
         TraceLog(LOG_FATAL, "GL: glLinkProgram failed: %s", log);
-        return false;
+        glDeleteProgram(program);
+        return 0;
     }
-    glUseProgram(glObjects.program);
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "texture0"), 0);
+    return program;
+}
+
+// The fragment shader with its colour expression replaced, for the fast renderer's programs;
+// empty when the expression is not found. Deriving them keeps the dialect's header.
+static std::string FragmentShaderWith(const char *colour)
+{
+    static const std::string COVERAGE_TIMES_COLOUR = "vec4(1.0, 1.0, 1.0, texture(texture0, fragTexCoord).r) * fragColor";
+    std::string source = FRAGMENT_SHADER;
+    size_t at = source.find(COVERAGE_TIMES_COLOUR);
+    if (at == std::string::npos) return "";
+    return source.replace(at, COVERAGE_TIMES_COLOUR.size(), colour);
+}
+
+static bool CreateProgram(void)
+{
+    // Untextured shapes read full coverage from the white texel, and colour times 1.0 is the
+    // colour to the bit: without the texture fetch llvmpipe shades their pixels faster.
+    const std::string solid = FragmentShaderWith("fragColor");
+    // Disc pictures (disc_picture.cpp) are RGBA, copied as they are.
+    const std::string picture = FragmentShaderWith("texture(texture0, fragTexCoord)");
+    if (solid.empty()) TraceLog(LOG_WARNING, "GL: fragment shader's colour expression not found; the fast renderer draws as plain");
+    glObjects.program = LinkProgram(FRAGMENT_SHADER);
+    if (glObjects.program == 0) return false;
+    glObjects.solidProgram = solid.empty() ? glObjects.program : LinkProgram(solid.c_str());
+    glObjects.pictureProgram = picture.empty() ? 0 : LinkProgram(picture.c_str());
+    glUseProgram(glObjects.program);  // the textured program stays in use between flushes
+    if (glObjects.solidProgram == 0 || (!picture.empty() && glObjects.pictureProgram == 0)) return false;
     glObjects.mvpLocation = glGetUniformLocation(glObjects.program, "mvp");
-    glUniform1i(glGetUniformLocation(glObjects.program, "texture0"), 0);
+    glObjects.solidMvpLocation = glGetUniformLocation(glObjects.solidProgram, "mvp");
+    if (glObjects.pictureProgram != 0) glObjects.pictureMvpLocation = glGetUniformLocation(glObjects.pictureProgram, "mvp");
     return true;
 }
 
@@ -171,6 +204,7 @@ static void KeepDriverMemoryMapped(void)
 bool RendererInit(int framebufferWidth, int framebufferHeight, bool offscreen)
 {
     KeepDriverMemoryMapped();
+    rendererPath = ChooseRendererPath();
     glObjects = GlObjects{};
     batch.vertexCount = 0;
     batch.commandCount = 0;
@@ -223,6 +257,7 @@ void RendererShutdown(void)
 {
     batch.vertexCount = 0;
     batch.commandCount = 0;
+    DeleteDiscPictures();
     if (glObjects.framebuffer != 0) glDeleteFramebuffers(1, &glObjects.framebuffer);
     if (glObjects.colorBuffer != 0) glDeleteRenderbuffers(1, &glObjects.colorBuffer);
     if (glObjects.depthBuffer != 0) glDeleteRenderbuffers(1, &glObjects.depthBuffer);
@@ -232,5 +267,7 @@ void RendererShutdown(void)
     if (glObjects.vertexBuffer != 0) glDeleteBuffers(1, &glObjects.vertexBuffer);
     if (glObjects.vao != 0) glDeleteVertexArrays(1, &glObjects.vao);
     if (glObjects.program != 0) glDeleteProgram(glObjects.program);
+    if (glObjects.solidProgram != 0 && glObjects.solidProgram != glObjects.program) glDeleteProgram(glObjects.solidProgram);
+    if (glObjects.pictureProgram != 0) glDeleteProgram(glObjects.pictureProgram);
     glObjects = GlObjects{};
 }

@@ -1,0 +1,121 @@
+// Pictures of opaque disc runs (overdraw.h): the run drawn once into a frame-sized texture on a
+// transparent ground, then blended over the frame as one quad for as long as the run comes back
+// to the bit. Alpha is 255 on the run's pixels and 0 elsewhere, and blending by those two
+// leaves the source or the destination exactly. Depends on GL (gl_api.h).
+#include "platform/gl/overdraw.h"
+#include "platform/gl/gl_api.h"
+
+#include <cstring>
+
+// Shorter runs cost less as rings than a picture's clear and state changes.
+static const int MIN_PICTURE_VERTICES = 8 * 108;
+static const int MAX_PICTURE_VERTICES = 32768;
+
+struct DiscPicture {
+    GLuint texture, framebuffer;
+    int width, height;                   // of the texture: the frame's framebuffer
+    int screenWidth, screenHeight;       // the 2D projection the run was drawn with
+    int keyCount;                        // vertices of the run pictured; 0 for none
+    Vertex key[MAX_PICTURE_VERTICES];    // the run as submitted
+    bool refused;                        // GL refused the target once: rings from then on
+};
+
+static DiscPicture picture;
+static int frameScreenWidth, frameScreenHeight, frameWidth, frameHeight;
+
+void PlaceDiscPictures(VertexStream *stream, int screenWidth, int screenHeight, int framebufferWidth, int framebufferHeight)
+{
+    frameScreenWidth = screenWidth, frameScreenHeight = screenHeight;
+    frameWidth = framebufferWidth, frameHeight = framebufferHeight;
+    // A scaled framebuffer would not put the picture's texels on whole screen units.
+    const bool fits = !picture.refused && glObjects.pictureProgram != 0 && screenWidth == framebufferWidth &&
+                      screenHeight == framebufferHeight;
+    for (int r = 0; r < discRuns.count; r++) {
+        DiscRun &run = discRuns.runs[r];
+        if (!fits || run.fanCount < MIN_PICTURE_VERTICES || run.fanCount > MAX_PICTURE_VERTICES) continue;
+        AppendRunQuad(stream, batch.vertices, &run, screenWidth, screenHeight);
+    }
+}
+
+static bool MakeTarget(void)
+{
+    if (picture.texture != 0 && picture.width == frameWidth && picture.height == frameHeight) return true;
+    DeleteDiscPictures();
+    glGenTextures(1, &picture.texture);
+    glBindTexture(GL_TEXTURE_2D, picture.texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, frameWidth, frameHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, glObjects.whiteTexture);
+    glGenFramebuffers(1, &picture.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture.texture, 0);
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, glObjects.framebuffer);
+    if (status != GL_FRAMEBUFFER_COMPLETE || glGetError() != GL_NO_ERROR) {
+        TraceLog(LOG_WARNING, "GL: disc picture %dx%d refused (status 0x%04X); discs are drawn as rings", frameWidth, frameHeight, status);
+        DeleteDiscPictures();
+        picture.refused = true;
+        return false;
+    }
+    picture.width = frameWidth, picture.height = frameHeight;
+    return true;
+}
+
+// Draws the run into the picture, on transparent pixels within its quad.
+static bool Repaint(const DiscRun &run)
+{
+    if (!MakeTarget()) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(run.left, frameHeight - run.bottom, run.right - run.left, run.bottom - run.top);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glDrawArrays(GL_TRIANGLES, run.drawnFirst, run.drawnCount);
+    glBindFramebuffer(GL_FRAMEBUFFER, glObjects.framebuffer);
+    memcpy(picture.key, &batch.vertices[run.fanFirst], (size_t)run.fanCount * sizeof(Vertex));
+    picture.keyCount = run.fanCount;
+    picture.screenWidth = frameScreenWidth, picture.screenHeight = frameScreenHeight;
+    return true;
+}
+
+static void DrawRun(const DiscRun &run)
+{
+    const bool same = picture.keyCount == run.fanCount && picture.width == frameWidth && picture.height == frameHeight &&
+                      picture.screenWidth == frameScreenWidth && picture.screenHeight == frameScreenHeight &&
+                      memcmp(picture.key, &batch.vertices[run.fanFirst], (size_t)run.fanCount * sizeof(Vertex)) == 0;
+    if (!same && !Repaint(run)) {
+        glDrawArrays(GL_TRIANGLES, run.drawnFirst, run.drawnCount);
+        return;
+    }
+    // Untextured draws run with the solid program and the white texel; back to them after.
+    glUseProgram(glObjects.pictureProgram);
+    glBindTexture(GL_TEXTURE_2D, picture.texture);
+    glDrawArrays(GL_TRIANGLES, run.quadFirst, 6);
+    glBindTexture(GL_TEXTURE_2D, glObjects.whiteTexture);
+    glUseProgram(glObjects.solidProgram);
+}
+
+void DrawTriangles(int command, int firstVertex, int vertexCount)
+{
+    int at = firstVertex;
+    for (int r = 0; r < discRuns.count; r++) {
+        const DiscRun &run = discRuns.runs[r];
+        if (run.command != command || run.quadFirst < 0) continue;
+        if (run.drawnFirst > at) glDrawArrays(GL_TRIANGLES, at, run.drawnFirst - at);
+        DrawRun(run);
+        at = run.drawnFirst + run.drawnCount;
+    }
+    if (firstVertex + vertexCount > at) glDrawArrays(GL_TRIANGLES, at, firstVertex + vertexCount - at);
+}
+
+void DeleteDiscPictures(void)
+{
+    if (picture.framebuffer != 0) glDeleteFramebuffers(1, &picture.framebuffer);
+    if (picture.texture != 0) glDeleteTextures(1, &picture.texture);
+    picture.framebuffer = picture.texture = 0;
+    picture.width = picture.height = picture.keyCount = 0;
+}
