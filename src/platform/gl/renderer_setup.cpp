@@ -230,12 +230,13 @@ bool RendererInit(int framebufferWidth, int framebufferHeight, bool offscreen)
     return true;
 }
 
-// Draws a throwaway frame of 2,048 cubes in 3D, seen whole, and clears it again. llvmpipe keeps
+// Draws a throwaway frame of 4,096 cubes in 3D, seen whole, and clears it again. llvmpipe keeps
 // the working memory of the heaviest frame it has drawn (see KeepDriverMemoryMapped), so taking
-// that step before the first real frame keeps the show's memory flat once it runs.
+// that step before the first real frame keeps the show's memory flat once it runs. 2,048 cubes
+// fell short of the skyline's first frame (+0.9 MB then); 4,096 cost 2 MB more from the start.
 void RendererWarmUp(int screenWidth, int screenHeight, int framebufferWidth, int framebufferHeight)
 {
-    const int columns = 64, rows = 32;
+    const int columns = 64, rows = 64;
     bool wasActive = batch.active;
     batch.active = true;
     RendererBeginFrame(screenWidth, screenHeight, framebufferWidth, framebufferHeight);
@@ -243,8 +244,8 @@ void RendererWarmUp(int screenWidth, int screenHeight, int framebufferWidth, int
     RendererBegin3D(camera, framebufferWidth, framebufferHeight);
     for (int row = 0; row < rows; row++) {
         for (int column = 0; column < columns; column++) {
-            Vector3 centre = { ((float)column - 31.5f) * 1.2f, ((float)row - 15.5f) * 1.2f, 0.0f };
-            DrawCube(centre, 0.75f, 0.75f, 0.75f, Color{ 255, 255, 255, 128 });
+            Vector3 centre = { ((float)column - 31.5f) * 0.6f, ((float)row - 31.5f) * 0.6f, 0.0f };
+            DrawCube(centre, 0.4f, 0.4f, 0.4f, Color{ 255, 255, 255, 128 });
         }
     }
     RendererEnd3D(screenWidth, screenHeight);
