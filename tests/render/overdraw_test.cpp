@@ -192,9 +192,9 @@ TEST(Overdraw, RunPicturesAcrossFramesDrawThePlainPixels)
     rendererPath = RENDERER_FAST;
 }
 
-// The fast renderer's programs are derived from the fragment shader's source: had its colour
-// expression changed, they would quietly be the plain one and the pictures would be off.
-TEST(Overdraw, FastProgramsAreDerivedFromTheFragmentShader)
+// The fast renderer has programs of its own beside the plain one: untextured shapes without the
+// texture fetch, and pictures copied as they are.
+TEST(Overdraw, FastRendererHasItsOwnPrograms)
 {
     OffscreenWindow window(16, 16);
     ASSERT_TRUE(IsWindowReady());

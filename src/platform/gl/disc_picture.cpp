@@ -28,7 +28,7 @@ void PlaceDiscPictures(VertexStream *stream, int screenWidth, int screenHeight, 
     frameScreenWidth = screenWidth, frameScreenHeight = screenHeight;
     frameWidth = framebufferWidth, frameHeight = framebufferHeight;
     // A scaled framebuffer would not put the picture's texels on whole screen units.
-    const bool fits = !picture.refused && glObjects.pictureProgram != 0 && screenWidth == framebufferWidth &&
+    const bool fits = !picture.refused && screenWidth == framebufferWidth &&
                       screenHeight == framebufferHeight;
     for (int r = 0; r < discRuns.count; r++) {
         DiscRun &run = discRuns.runs[r];

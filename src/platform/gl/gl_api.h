@@ -23,7 +23,7 @@ struct GlObjects {
     GLuint framebuffer, colorBuffer, depthBuffer;  // offscreen target; 0 when drawing to the window
     GLint mvpLocation;
     GLuint solidProgram;    // the fast renderer's: no texture fetch, for untextured draws
-    GLuint pictureProgram;  // the fast renderer's: RGBA texels as they are; 0 for none
+    GLuint pictureProgram;  // the fast renderer's: RGBA texels as they are
     GLint solidMvpLocation, pictureMvpLocation;
     int targetWidth, targetHeight;
 };

@@ -15,10 +15,8 @@ static int frameSize[4];  // screen width and height, framebuffer width and heig
 // The projection goes to every program; the textured one stays in use between flushes.
 static void SetMvp(const float mvp[16])
 {
-    if (glObjects.pictureProgram != 0) {
-        glUseProgram(glObjects.pictureProgram);
-        glUniformMatrix4fv(glObjects.pictureMvpLocation, 1, GL_FALSE, mvp);
-    }
+    glUseProgram(glObjects.pictureProgram);
+    glUniformMatrix4fv(glObjects.pictureMvpLocation, 1, GL_FALSE, mvp);
     glUseProgram(glObjects.solidProgram);
     glUniformMatrix4fv(glObjects.solidMvpLocation, 1, GL_FALSE, mvp);
     glUseProgram(glObjects.program);

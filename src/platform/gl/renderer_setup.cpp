@@ -6,7 +6,6 @@
 #include "platform/gl/overdraw.h"
 
 #include <cstddef>
-#include <string>
 #include <vector>
 
 #ifdef __GLIBC__
@@ -39,18 +38,29 @@ void main()
 }
 )";
 
+// A fragment shader writing colour, an expression of the interpolated fragTexCoord and
+// fragColor and of texture0.
+#define FRAGMENT_SHADER_WRITING(colour) \
+    GL_DIALECT_SHADER_HEADER \
+    "in vec2 fragTexCoord;\n" \
+    "in vec4 fragColor;\n" \
+    "uniform sampler2D texture0;\n" \
+    "out vec4 finalColor;\n" \
+    "void main()\n" \
+    "{\n" \
+    "    finalColor = " colour ";\n" \
+    "}\n"
+
 // Both textures are single-channel coverage (the white texel is full coverage), read as alpha
 // over white: one shader for shapes and glyphs, with no texture swizzle, which WebGL2 lacks.
-static const char *const FRAGMENT_SHADER = GL_DIALECT_SHADER_HEADER R"(
-in vec2 fragTexCoord;
-in vec4 fragColor;
-uniform sampler2D texture0;
-out vec4 finalColor;
-void main()
-{
-    finalColor = vec4(1.0, 1.0, 1.0, texture(texture0, fragTexCoord).r) * fragColor;
-}
-)";
+static const char *const FRAGMENT_SHADER = FRAGMENT_SHADER_WRITING("vec4(1.0, 1.0, 1.0, texture(texture0, fragTexCoord).r) * fragColor");
+// The fast renderer's untextured shapes: they read full coverage from the white texel, and
+// colour times 1.0 is the colour to the bit, so without the texture fetch llvmpipe shades their
+// pixels faster.
+static const char *const SOLID_FRAGMENT_SHADER = FRAGMENT_SHADER_WRITING("fragColor");
+// Disc pictures (disc_picture.cpp) are RGBA, copied as they are.
+static const char *const PICTURE_FRAGMENT_SHADER = FRAGMENT_SHADER_WRITING("texture(texture0, fragTexCoord)");
+
 static GLuint CompileShader(GLenum type, const char *source)
 {
     GLuint shader = glCreateShader(type);
@@ -93,34 +103,15 @@ static GLuint LinkProgram(const char *fragmentSource)
     return program;
 }
 
-// The fragment shader with its colour expression replaced, for the fast renderer's programs;
-// empty when the expression is not found. Deriving them keeps the dialect's header.
-static std::string FragmentShaderWith(const char *colour)
-{
-    static const std::string COVERAGE_TIMES_COLOUR = "vec4(1.0, 1.0, 1.0, texture(texture0, fragTexCoord).r) * fragColor";
-    std::string source = FRAGMENT_SHADER;
-    size_t at = source.find(COVERAGE_TIMES_COLOUR);
-    if (at == std::string::npos) return "";
-    return source.replace(at, COVERAGE_TIMES_COLOUR.size(), colour);
-}
-
 static bool CreateProgram(void)
 {
-    // Untextured shapes read full coverage from the white texel, and colour times 1.0 is the
-    // colour to the bit: without the texture fetch llvmpipe shades their pixels faster.
-    const std::string solid = FragmentShaderWith("fragColor");
-    // Disc pictures (disc_picture.cpp) are RGBA, copied as they are.
-    const std::string picture = FragmentShaderWith("texture(texture0, fragTexCoord)");
-    if (solid.empty()) TraceLog(LOG_WARNING, "GL: fragment shader's colour expression not found; the fast renderer draws as plain");
-    glObjects.program = LinkProgram(FRAGMENT_SHADER);
-    if (glObjects.program == 0) return false;
-    glObjects.solidProgram = solid.empty() ? glObjects.program : LinkProgram(solid.c_str());
-    glObjects.pictureProgram = picture.empty() ? 0 : LinkProgram(picture.c_str());
+    if ((glObjects.program = LinkProgram(FRAGMENT_SHADER)) == 0) return false;
+    if ((glObjects.solidProgram = LinkProgram(SOLID_FRAGMENT_SHADER)) == 0) return false;
+    if ((glObjects.pictureProgram = LinkProgram(PICTURE_FRAGMENT_SHADER)) == 0) return false;
     glUseProgram(glObjects.program);  // the textured program stays in use between flushes
-    if (glObjects.solidProgram == 0 || (!picture.empty() && glObjects.pictureProgram == 0)) return false;
     glObjects.mvpLocation = glGetUniformLocation(glObjects.program, "mvp");
     glObjects.solidMvpLocation = glGetUniformLocation(glObjects.solidProgram, "mvp");
-    if (glObjects.pictureProgram != 0) glObjects.pictureMvpLocation = glGetUniformLocation(glObjects.pictureProgram, "mvp");
+    glObjects.pictureMvpLocation = glGetUniformLocation(glObjects.pictureProgram, "mvp");
     return true;
 }
 
@@ -268,7 +259,7 @@ void RendererShutdown(void)
     if (glObjects.vertexBuffer != 0) glDeleteBuffers(1, &glObjects.vertexBuffer);
     if (glObjects.vao != 0) glDeleteVertexArrays(1, &glObjects.vao);
     if (glObjects.program != 0) glDeleteProgram(glObjects.program);
-    if (glObjects.solidProgram != 0 && glObjects.solidProgram != glObjects.program) glDeleteProgram(glObjects.solidProgram);
+    if (glObjects.solidProgram != 0) glDeleteProgram(glObjects.solidProgram);
     if (glObjects.pictureProgram != 0) glDeleteProgram(glObjects.pictureProgram);
     glObjects = GlObjects{};
 }
