@@ -1,4 +1,4 @@
-// The frame: BeginDrawing/EndDrawing bookkeeping, clears and 3D passes handed to the renderer,
+// The frame: BeginDrawing/EndDrawing bookkeeping (clears and 3D passes are the shared renderer's),
 // the clock (GetTime, GetFrameTime, fixed steps) and self-pacing when VSync is refused.
 #include "platform/desktop/desktop.h"
 #include "platform/gl/renderer.h"
@@ -61,21 +61,6 @@ void PaceFrame(void)
     while (Now() < desktopWindow.nextDeadline) {
     }
     desktopWindow.nextDeadline += desktopWindow.framePeriod;
-}
-
-void ClearBackground(Color color)
-{
-    if (batch.active) RendererClear(color);
-}
-
-void BeginMode3D(Camera3D camera)
-{
-    if (batch.active) RendererBegin3D(camera, desktopWindow.framebufferWidth, desktopWindow.framebufferHeight);
-}
-
-void EndMode3D(void)
-{
-    if (batch.active) RendererEnd3D(desktopWindow.screenWidth, desktopWindow.screenHeight);
 }
 
 double GetTime(void)

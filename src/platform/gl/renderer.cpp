@@ -10,7 +10,8 @@
 
 Batch batch;
 static bool depthTested;  // the 3D pass: what is pending was submitted with the depth test on
-static int frameSize[4];  // screen width and height, framebuffer width and height
+// The frame RendererBeginFrame started: the 2D projection's size and the framebuffer's.
+static struct { int screenWidth, screenHeight, framebufferWidth, framebufferHeight; } frame;
 
 // The projection goes to every program; the textured one stays in use between flushes.
 static void SetMvp(const float mvp[16])
@@ -30,7 +31,7 @@ void BatchFlush(void)
     discRuns.count = 0;
     if (rendererPath == RENDERER_FAST) {
         stream = CutHiddenDiscs(&batch, depthTested);
-        PlaceDiscPictures(&stream, frameSize[0], frameSize[1], frameSize[2], frameSize[3]);
+        PlaceDiscPictures(&stream, frame.screenWidth, frame.screenHeight, frame.framebufferWidth, frame.framebufferHeight);
     }
     glBindBuffer(GL_ARRAY_BUFFER, glObjects.vertexBuffer);
     // A fresh store of just the bytes used: the driver never waits for the previous flush's
@@ -69,7 +70,7 @@ void RendererBeginFrame(int screenWidth, int screenHeight, int framebufferWidth,
 {
     glBindFramebuffer(GL_FRAMEBUFFER, glObjects.framebuffer);
     glViewport(0, 0, framebufferWidth, framebufferHeight);
-    frameSize[0] = screenWidth, frameSize[1] = screenHeight, frameSize[2] = framebufferWidth, frameSize[3] = framebufferHeight;
+    frame = { screenWidth, screenHeight, framebufferWidth, framebufferHeight };
     glDisable(GL_DEPTH_TEST);
     depthTested = false;
     float mvp[16];
@@ -77,22 +78,22 @@ void RendererBeginFrame(int screenWidth, int screenHeight, int framebufferWidth,
     SetMvp(mvp);
 }
 
-void RendererBegin3D(Camera3D camera, int framebufferWidth, int framebufferHeight)
+void RendererBegin3D(Camera3D camera)
 {
     BatchFlush();
     float mvp[16];
     // A minimised window reports height 0; keep the aspect finite.
-    MatrixCamera(mvp, camera, (float)framebufferWidth / (float)(framebufferHeight > 0 ? framebufferHeight : 1));
+    MatrixCamera(mvp, camera, (float)frame.framebufferWidth / (float)(frame.framebufferHeight > 0 ? frame.framebufferHeight : 1));
     SetMvp(mvp);
     glEnable(GL_DEPTH_TEST);
     depthTested = true;
 }
 
-void RendererEnd3D(int screenWidth, int screenHeight)
+void RendererEnd3D(void)
 {
     BatchFlush();
     float mvp[16];
-    MatrixOrtho2D(mvp, (float)screenWidth, (float)screenHeight);
+    MatrixOrtho2D(mvp, (float)frame.screenWidth, (float)frame.screenHeight);
     SetMvp(mvp);
     glDisable(GL_DEPTH_TEST);
     depthTested = false;
@@ -102,6 +103,22 @@ void RendererClear(Color color)
 {
     glClearColor((float)color.r / 255.0f, (float)color.g / 255.0f, (float)color.b / 255.0f, (float)color.a / 255.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+// The frame calls of platform.h that every real backend shares; drawing switched off skips them.
+void ClearBackground(Color color)
+{
+    if (batch.active) RendererClear(color);
+}
+
+void BeginMode3D(Camera3D camera)
+{
+    if (batch.active) RendererBegin3D(camera);
+}
+
+void EndMode3D(void)
+{
+    if (batch.active) RendererEnd3D();
 }
 
 void RendererEndFrame(bool offscreen)

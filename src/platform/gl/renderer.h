@@ -76,8 +76,8 @@ bool RendererInit(int framebufferWidth, int framebufferHeight, bool offscreen); 
 void RendererShutdown(void);
 void RendererWarmUp(int screenWidth, int screenHeight, int framebufferWidth, int framebufferHeight); // a heavy throwaway frame
 void RendererBeginFrame(int screenWidth, int screenHeight, int framebufferWidth, int framebufferHeight);
-void RendererBegin3D(Camera3D camera, int framebufferWidth, int framebufferHeight);
-void RendererEnd3D(int screenWidth, int screenHeight);
+void RendererBegin3D(Camera3D camera);  // flush; the camera over the frame begun, depth test on
+void RendererEnd3D(void);                // flush; back to the frame's 2D pixels, depth test off
 void RendererClear(Color color);
 void RendererEndFrame(bool offscreen);  // flush; offscreen also hands the frame to the driver
 

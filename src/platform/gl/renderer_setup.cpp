@@ -232,14 +232,14 @@ void RendererWarmUp(int screenWidth, int screenHeight, int framebufferWidth, int
     batch.active = true;
     RendererBeginFrame(screenWidth, screenHeight, framebufferWidth, framebufferHeight);
     Camera3D camera = { { 0.0f, 0.0f, 40.0f }, { 0.0f, 0.0f, 0.0f }, { 0.0f, 1.0f, 0.0f }, 60.0f, CAMERA_PERSPECTIVE };
-    RendererBegin3D(camera, framebufferWidth, framebufferHeight);
+    RendererBegin3D(camera);
     for (int row = 0; row < rows; row++) {
         for (int column = 0; column < columns; column++) {
             Vector3 centre = { ((float)column - 31.5f) * 0.6f, ((float)row - 31.5f) * 0.6f, 0.0f };
             DrawCube(centre, 0.4f, 0.4f, 0.4f, Color{ 255, 255, 255, 128 });
         }
     }
-    RendererEnd3D(screenWidth, screenHeight);
+    RendererEnd3D();
     glFinish();
     RendererClear(Color{ 0, 0, 0, 255 });
     batch.active = wasActive;

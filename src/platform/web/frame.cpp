@@ -1,5 +1,5 @@
-// The frame on the page: BeginDrawing/EndDrawing bookkeeping, clears and 3D passes handed to the
-// shared renderer, and the clock (GetTime, GetFrameTime, fixed steps). The browser presents the
+// The frame on the page: BeginDrawing/EndDrawing bookkeeping (clears and 3D passes are the
+// shared renderer's), and the clock (GetTime, GetFrameTime, fixed steps). The browser presents the
 // canvas when the animation-frame callback returns and paces the frames itself.
 #include "platform/web/web.h"
 #include "platform/gl/renderer.h"
@@ -25,21 +25,6 @@ void EndDrawing(void)
     webWindow.lastFrameEndMs = now;
     // A new page size reaches the scenes from the next frame, as a resized desktop window does.
     FollowCanvasSize();
-}
-
-void ClearBackground(Color color)
-{
-    if (batch.active) RendererClear(color);
-}
-
-void BeginMode3D(Camera3D camera)
-{
-    if (batch.active) RendererBegin3D(camera, webWindow.width, webWindow.height);
-}
-
-void EndMode3D(void)
-{
-    if (batch.active) RendererEnd3D(webWindow.width, webWindow.height);
 }
 
 double GetTime(void)
