@@ -169,13 +169,14 @@ int RunLiveShow(const ShowOptions &options)
     return 0;
 }
 
-void ReplayShotFrame(float seconds)
+double ReplayShotFrame(float seconds)
 {
     SetRandomSeed(SHOT_RANDOM_SEED);
     InitShowState();
     InitShowLayouts();
     const int frame = (int)lround((double)seconds * SHOT_FRAMES_PER_SECOND);
     ReplayShow(ShowReplay{ SHOT_FRAMES_PER_SECOND, frame, frame, nullptr, nullptr });
+    return (double)frame / SHOT_FRAMES_PER_SECOND;
 }
 
 int RenderShot(const ShowOptions &options)

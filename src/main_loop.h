@@ -42,8 +42,8 @@ bool LiveShowFrame(LiveShow *show);
 // The closing log line, then music and audio device released. The window stays open.
 void StopLiveShow(LiveShow *show);
 // Lays out the show from the replay's seed and steps it to the frame at seconds, drawing only
-// that frame (the picture of --shot).
-void ReplayShotFrame(float seconds);
+// that frame (the picture of --shot). Returns that frame's show time.
+double ReplayShotFrame(float seconds);
 
 // From now on SIGINT and SIGTERM only note that they arrived, so a run can end in order.
 void CatchStopSignals(void);

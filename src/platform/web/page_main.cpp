@@ -10,8 +10,6 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
-#include <cmath>
-
 EM_JS(void, SetPageState, (const char *state), { quillonPage.setState(UTF8ToString(state)); });
 EM_JS(void, SetPageShowTime, (double seconds), { quillonPage.showTime = seconds; });
 // Shows the last FATAL line on the page, in state error, and stops the audio.
@@ -65,9 +63,7 @@ static int DrawShot(void)
         FailPage();
         return 1;
     }
-    ReplayShotFrame(options.shotSeconds);
-    const double frame = std::lround((double)options.shotSeconds * SHOT_FRAMES_PER_SECOND);
-    SetPageShowTime(frame / SHOT_FRAMES_PER_SECOND);
+    SetPageShowTime(ReplayShotFrame(options.shotSeconds));
     TraceLog(LOG_INFO, "SHOT: canvas %dx%d at %.3f s", options.width, options.height, (double)options.shotSeconds);
     SetPageState("shot");
     return 0;
