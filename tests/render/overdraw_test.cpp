@@ -38,8 +38,15 @@ void Background(void)
 struct OverdrawCase {
     const char *name;
     void (*submit)(void);  // the frame's 2D shapes, after a clear; may flush or clear itself
-    int ringsCut;          // discs the rule turns into rings in the first flush
+    int ringsCut;          // fans the rule adds in the first flush: one for each disc turned
+                           // into a ring, two for each cover split into its inside and ring
 };
+
+// Four faint glows over a run, each larger than the last, as the sun's.
+void Glows(Vector2 centre, float radius, unsigned char alpha)
+{
+    for (int k = 0; k < 4; k++) DrawCircleV(centre, radius + 6.0f * (float)k, Color{ 253, 249, 0, (unsigned char)(alpha / (k + 1)) });
+}
 
 const OverdrawCase CASES[] = {
     { "NestedOpaqueRun", [] { Background(); NestedRun(60, 25); }, 24 },
@@ -96,6 +103,29 @@ const OverdrawCase CASES[] = {
           NestedRun(55, 5, 5);
       },
       9 },
+    { "CoversOverARun",
+      [] {
+          Background();
+          NestedRun(60, 25);
+          Glows(CENTRE, 64.0f, 60);
+          DrawCircleV(CENTRE, 90, Color{ 0, 90, 255, 255 });  // an opaque cover
+          DrawCircleV(CENTRE, 80, Band(1, 90));                // smaller than that one, still holding the run
+          DrawCircleV(CENTRE, 30, Band(2, 90));                // inside the run: drawn whole
+      },
+      24 + 2 * 6 },
+    { "NoCovers",
+      [] {
+          NestedRun(60, 5);
+          DrawCircleV(CENTRE, 59.95f, Band(1, 90));                                  // inside the run
+          DrawCircleV(Vector2{ CENTRE.x + 0.25f, CENTRE.y }, 70.0f, Band(2, 90));   // off its centre
+          NestedRun(50, 5);
+          DrawCircleV(CENTRE, 50.02f, Band(3, 90));                                  // rim too close
+          DrawPixelV(CENTRE, BLUE);
+          NestedRun(40, 5);
+          DrawPixelV(CENTRE, BLUE);                                                  // not right after
+          DrawCircleV(CENTRE, 70.0f, Band(4, 90));
+      },
+      3 * 4 },
     { "TexturedShapeInTheRun",
       [] {
           NestedRun(60, 5);
@@ -179,6 +209,8 @@ TEST(Overdraw, RunPicturesAcrossFramesDrawThePlainPixels)
         for (int i = 0; i < 30; i++) {
             DrawCircleV(Vector2{ CENTRE.x + (float)step, CENTRE.y }, 60.0f - (float)(i + step), Band(i + step % 3));
         }
+        // Glows whose looks stay for four frames, then change at every frame.
+        Glows(Vector2{ CENTRE.x + (float)step, CENTRE.y }, 62.0f - (float)step, (unsigned char)(frame < 4 ? 40 : 40 + frame));
         DrawCircleV(CENTRE, 20, Color{ 255, 255, 255, 60 });
         for (int i = 0; i < 12; i++) DrawCircleV(Vector2{ (float)WIDTH - 10.0f, 30.0f }, 40.0f - (float)i * 3.0f, Band(i));
         DrawPixelV(CENTRE, BLUE);
@@ -187,7 +219,7 @@ TEST(Overdraw, RunPicturesAcrossFramesDrawThePlainPixels)
         std::vector<unsigned char> plain = Render(window, RENDERER_PLAIN, submit);
         std::vector<unsigned char> fast = Render(window, RENDERER_FAST, submit);
         EXPECT_TRUE(SamePixels(fast, plain)) << "frame " << frame;
-        EXPECT_EQ(RingsCut(submit), 29 + 11) << "frame " << frame;
+        EXPECT_EQ(RingsCut(submit), 29 + 2 * 4 + 11) << "frame " << frame;
     }
     rendererPath = RENDERER_FAST;
 }

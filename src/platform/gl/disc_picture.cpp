@@ -1,7 +1,8 @@
-// Pictures of opaque disc runs (overdraw.h): the run drawn once into a frame-sized texture on a
-// transparent ground, then blended over the frame as one quad for as long as the run comes back
-// to the bit. Alpha is 255 on the run's pixels and 0 elsewhere, and blending by those two
-// leaves the source or the destination exactly. Depends on GL (gl_api.h).
+// Pictures of opaque disc runs (overdraw.h): the run and its covers' insides drawn once into a
+// frame-sized texture, then copied into the frame with blending off, through the run's outermost
+// disc, for as long as the run and its covers' looks come back to the bit. The copy covers the
+// very pixels the run does, and the picture holds what drawing them leaves there, alpha and all:
+// the run is opaque, so nothing beneath shows through. Depends on GL (gl_api.h).
 #include "platform/gl/overdraw.h"
 #include "platform/gl/gl_api.h"
 
@@ -17,6 +18,8 @@ struct DiscPicture {
     int screenWidth, screenHeight;       // the 2D projection the run was drawn with
     int keyCount;                        // vertices of the run pictured; 0 for none
     Vertex key[MAX_PICTURE_VERTICES];    // the run as submitted
+    int coverCount;                      // and its covers: their insides need only their looks
+    Vertex coverKey[MAX_RUN_COVERS];     // each cover's first vertex
     bool refused;                        // GL refused the target once: rings from then on
 };
 
@@ -33,7 +36,7 @@ void PlaceDiscPictures(VertexStream *stream, int screenWidth, int screenHeight, 
     for (int r = 0; r < discRuns.count; r++) {
         DiscRun &run = discRuns.runs[r];
         if (!fits || run.fanCount < MIN_PICTURE_VERTICES || run.fanCount > MAX_PICTURE_VERTICES) continue;
-        AppendRunQuad(stream, batch.vertices, &run, screenWidth, screenHeight);
+        AppendRunCopy(stream, batch.vertices, &run, screenWidth, screenHeight);
     }
 }
 
@@ -78,23 +81,36 @@ static bool Repaint(const DiscRun &run)
     glBindFramebuffer(GL_FRAMEBUFFER, glObjects.framebuffer);
     memcpy(picture.key, &batch.vertices[run.fanFirst], (size_t)run.fanCount * sizeof(Vertex));
     picture.keyCount = run.fanCount;
+    picture.coverCount = run.coverCount;
+    for (int k = 0; k < run.coverCount; k++) picture.coverKey[k] = batch.vertices[run.coverFirst + k * DISC_FAN_VERTICES];
     picture.screenWidth = frameScreenWidth, picture.screenHeight = frameScreenHeight;
+    return true;
+}
+
+static bool SameCovers(const DiscRun &run)
+{
+    if (picture.coverCount != run.coverCount) return false;
+    for (int k = 0; k < run.coverCount; k++) {
+        if (memcmp(&picture.coverKey[k], &batch.vertices[run.coverFirst + k * DISC_FAN_VERTICES], sizeof(Vertex)) != 0) return false;
+    }
     return true;
 }
 
 static void DrawRun(const DiscRun &run)
 {
     const bool same = picture.keyCount == run.fanCount && picture.width == frameWidth && picture.height == frameHeight &&
-                      picture.screenWidth == frameScreenWidth && picture.screenHeight == frameScreenHeight &&
+                      picture.screenWidth == frameScreenWidth && picture.screenHeight == frameScreenHeight && SameCovers(run) &&
                       memcmp(picture.key, &batch.vertices[run.fanFirst], (size_t)run.fanCount * sizeof(Vertex)) == 0;
     if (!same && !Repaint(run)) {
         glDrawArrays(GL_TRIANGLES, run.drawnFirst, run.drawnCount);
         return;
     }
-    // Untextured draws run with the solid program and the white texel; back to them after.
+    // Untextured draws run with the solid program, the white texel and blending; back to them after.
     glUseProgram(glObjects.pictureProgram);
     glBindTexture(GL_TEXTURE_2D, picture.texture);
-    glDrawArrays(GL_TRIANGLES, run.quadFirst, 6);
+    glDisable(GL_BLEND);
+    glDrawArrays(GL_TRIANGLES, run.copyFirst, DISC_FAN_VERTICES);
+    glEnable(GL_BLEND);
     glBindTexture(GL_TEXTURE_2D, glObjects.whiteTexture);
     glUseProgram(glObjects.solidProgram);
 }
@@ -104,7 +120,7 @@ void DrawTriangles(int command, int firstVertex, int vertexCount)
     int at = firstVertex;
     for (int r = 0; r < discRuns.count; r++) {
         const DiscRun &run = discRuns.runs[r];
-        if (run.command != command || run.quadFirst < 0) continue;
+        if (run.command != command || run.copyFirst < 0) continue;
         if (run.drawnFirst > at) glDrawArrays(GL_TRIANGLES, at, run.drawnFirst - at);
         DrawRun(run);
         at = run.drawnFirst + run.drawnCount;
@@ -117,5 +133,5 @@ void DeleteDiscPictures(void)
     if (picture.framebuffer != 0) glDeleteFramebuffers(1, &picture.framebuffer);
     if (picture.texture != 0) glDeleteTextures(1, &picture.texture);
     picture.framebuffer = picture.texture = 0;
-    picture.width = picture.height = picture.keyCount = 0;
+    picture.width = picture.height = picture.keyCount = picture.coverCount = 0;
 }

@@ -13,9 +13,9 @@ static const int RING_VERTICES = FAN_TRIANGLES * 6;
 // rasteriser's sub-pixel grid could turn it over, and a culled triangle would leave a gap.
 static const double MIN_RING_HEIGHT = 1.0 / 16.0;
 
-// Each cut fan of 108 vertices becomes a ring of 216, so the stream can grow to twice the batch,
-// and each run's picture quad takes 6 more.
-static Vertex cutVertices[2 * BATCH_MAX_VERTICES + 6 * MAX_DISC_RUNS];
+// Each cut fan of 108 vertices becomes a ring of 216, so the stream can grow to twice the batch;
+// a cover becomes its inside and its ring, 108 more, and each run's picture copy takes its own.
+static Vertex cutVertices[2 * BATCH_MAX_VERTICES + MAX_DISC_RUNS * (MAX_RUN_COVERS * FAN_VERTICES + DISC_FAN_VERTICES)];
 
 DiscRuns discRuns;
 
@@ -46,11 +46,10 @@ static const Vertex &Rim(const Vertex *fan, int j)
     return (j < FAN_TRIANGLES) ? fan[3 * j + 2] : fan[3 * (FAN_TRIANGLES - 1) + 1];
 }
 
-// 36 triangles around one centre, each sharing its rim corner with the next, one opaque look.
-static bool IsOpaqueFan(const Vertex *fan)
+// 36 triangles around one centre, each sharing its rim corner with the next, one look.
+static bool IsFan(const Vertex *fan)
 {
     const Vertex &centre = fan[0];
-    if (centre.a != 255) return false;
     for (int j = 0; j < FAN_TRIANGLES; j++) {
         const Vertex *t = &fan[3 * j];
         if (!SamePosition(t[0], centre) || !SameLook(t[0], centre) || !SameLook(t[1], centre) || !SameLook(t[2], centre)) return false;
@@ -112,7 +111,28 @@ static bool RingFits(const Vertex *outer, const Vertex *inner)
 static bool StartsFan(const Vertex *v, int available)
 {
     // Cheap test first: most triangles are not the start of a fan.
-    return available >= FAN_VERTICES && v[0].a == 255 && SamePosition(v[0], v[3]) && IsOpaqueFan(v);
+    return available >= FAN_VERTICES && v[0].a == 255 && SamePosition(v[0], v[3]) && IsFan(v);
+}
+
+// Covers of the run whose outermost disc is outer, from v on: fans of any alpha holding it.
+static int CountCovers(const Vertex *outer, const Vertex *v, int available)
+{
+    int covers = 0;
+    while (covers < MAX_RUN_COVERS && available >= FAN_VERTICES && SamePosition(v[0], v[3]) && IsFan(v) && RingFits(v, outer)) {
+        covers++;
+        v += FAN_VERTICES;
+        available -= FAN_VERTICES;
+    }
+    return covers;
+}
+
+// The cover's inside: the outermost disc's fan in the cover's look.
+static void CoverInside(const Vertex *outer, const Vertex *cover, Vertex *out)
+{
+    for (int k = 0; k < FAN_VERTICES; k++) {
+        out[k] = cover[0];
+        out[k].x = outer[k].x, out[k].y = outer[k].y, out[k].z = outer[k].z;
+    }
 }
 
 VertexStream CutHiddenDiscs(Batch *pending, bool depthTested)
@@ -134,7 +154,25 @@ VertexStream CutHiddenDiscs(Batch *pending, bool depthTested)
         for (int i = 0; candidate && i + 2 * FAN_VERTICES <= count; i += 3) {
             if (!StartsFan(&v[i], count - i)) continue;
             if (!StartsFan(&v[i + FAN_VERTICES], count - i - FAN_VERTICES) || !RingFits(&v[i], &v[i + FAN_VERTICES])) {
-                i += FAN_VERTICES - 3;  // a fan drawn whole
+                const bool runEndsHere = run != nullptr && copied == i && run->fanFirst + run->fanCount == inputFirst + i + FAN_VERTICES;
+                const Vertex *outer = runEndsHere ? &pending->vertices[run->fanFirst] : nullptr;
+                const int covers = runEndsHere ? CountCovers(outer, &v[i + FAN_VERTICES], count - i - FAN_VERTICES) : 0;
+                if (covers > 0) {
+                    // The innermost disc and the covers' insides join the run; their rings follow.
+                    memcpy(&cutVertices[written], &v[i], FAN_VERTICES * sizeof(Vertex));
+                    written += FAN_VERTICES;
+                    const Vertex *cover = &v[i + FAN_VERTICES];
+                    for (int k = 0; k < covers; k++, written += FAN_VERTICES) CoverInside(outer, &cover[k * FAN_VERTICES], &cutVertices[written]);
+                    run->drawnCount = written - run->drawnFirst;
+                    run->coverFirst = inputFirst + i + FAN_VERTICES;
+                    run->coverCount = covers;
+                    for (int k = 0; k < covers; k++, written += RING_VERTICES) {
+                        for (int j = 0; j < FAN_TRIANGLES; j++) RingQuad(&cover[k * FAN_VERTICES], outer, j, &cutVertices[written + 6 * j]);
+                    }
+                    copied = i + FAN_VERTICES * (1 + covers);
+                    run = nullptr;
+                }
+                i += FAN_VERTICES * (1 + covers) - 3;  // a fan drawn whole
                 continue;
             }
             if (written < 0) {
@@ -147,7 +185,7 @@ VertexStream CutHiddenDiscs(Batch *pending, bool depthTested)
             written += i - copied;
             if (run == nullptr && discRuns.count < MAX_DISC_RUNS) {
                 run = &discRuns.runs[discRuns.count++];
-                *run = DiscRun{ c, written, 0, inputFirst + i, 0, -1, 0, 0, 0, 0 };
+                *run = DiscRun{ c, written, 0, inputFirst + i, 0, 0, 0, -1, 0, 0, 0, 0 };
             }
             for (int j = 0; j < FAN_TRIANGLES; j++) RingQuad(&v[i], &v[i + FAN_VERTICES], j, &cutVertices[written + 6 * j]);
             written += RING_VERTICES;
@@ -169,7 +207,7 @@ VertexStream CutHiddenDiscs(Batch *pending, bool depthTested)
     return (written < 0) ? uncut : VertexStream{ cutVertices, written };
 }
 
-bool AppendRunQuad(VertexStream *stream, const Vertex *submitted, DiscRun *run, int screenWidth, int screenHeight)
+bool AppendRunCopy(VertexStream *stream, const Vertex *submitted, DiscRun *run, int screenWidth, int screenHeight)
 {
     if (stream->vertices != cutVertices) return false;
     // The outermost disc holds every other one of the run: its rim bounds the run's pixels.
@@ -186,11 +224,12 @@ bool AppendRunQuad(VertexStream *stream, const Vertex *submitted, DiscRun *run, 
     run->left = (int)left, run->top = (int)top, run->right = (int)right, run->bottom = (int)bottom;
     // Texel (x, y) of the picture is pixel (x, y) of the frame: rows count up from the bottom.
     const float w = (float)screenWidth, h = (float)screenHeight;
-    auto corner = [&](float x, float y) { return Vertex{ x, y, 0.0f, x / w, (h - y) / h, 255, 255, 255, 255 }; };
-    Vertex *q = &cutVertices[stream->vertexCount];
-    q[0] = corner(left, top), q[1] = corner(left, bottom), q[2] = corner(right, bottom);
-    q[3] = q[0], q[4] = q[2], q[5] = corner(right, top);
-    run->quadFirst = stream->vertexCount;
-    stream->vertexCount += 6;
+    Vertex *copy = &cutVertices[stream->vertexCount];
+    for (int k = 0; k < DISC_FAN_VERTICES; k++) {
+        const Vertex &p = outer[k];
+        copy[k] = Vertex{ p.x, p.y, p.z, p.x / w, (h - p.y) / h, 255, 255, 255, 255 };
+    }
+    run->copyFirst = stream->vertexCount;
+    stream->vertexCount += DISC_FAN_VERTICES;
     return true;
 }

@@ -20,31 +20,41 @@ RendererPath ChooseRendererPath(void);
 // previous fan's centre and lying inside it, hides all but the ring of each fan that the next
 // leaves uncovered. Each such fan is rewritten as that ring, whose inner corners are the next
 // fan's outer corners bit for bit, so the fill rule hands every edge pixel to the same side as
-// before: the same pixels at a fraction of the area. Rewrites the batch's commands to index the
-// returned stream, which is the batch's own vertices when nothing was cut.
+// before: the same pixels at a fraction of the area.
+// Covers: fans of any alpha drawn right after a run, on its centre and holding its outermost
+// disc, blend over the run's own pixels there whatever lay beneath. Each is split along the
+// outermost disc's rim into its inside (that disc's fan in the cover's look), drawn with the run,
+// and the ring outside it, drawn after the run's covers' insides as the cover was.
+// Rewrites the batch's commands to index the returned stream, which is the batch's own vertices
+// when nothing was cut.
 struct VertexStream { const Vertex *vertices; int vertexCount; };
 VertexStream CutHiddenDiscs(Batch *pending, bool depthTested);
 
 // The runs the last CutHiddenDiscs turned into rings, in submission order.
+constexpr int MAX_RUN_COVERS = 8;
 struct DiscRun {
     int command;                       // its draw command
-    int drawnFirst, drawnCount;        // its rings and innermost disc in the cut stream
+    int drawnFirst, drawnCount;        // its rings, innermost disc and covers' insides in the cut stream
     int fanFirst, fanCount;            // its discs as submitted, in the batch
-    int quadFirst;                     // its picture's quad in the cut stream; -1 for none
-    int left, top, right, bottom;      // the pixels the quad covers
+    int coverFirst, coverCount;        // its covers as submitted, in the batch
+    int copyFirst;                     // its picture's copy in the cut stream; -1 for none
+    int left, top, right, bottom;      // the pixels the copy covers, rounded out
 };
 constexpr int MAX_DISC_RUNS = 64;
 struct DiscRuns { DiscRun runs[MAX_DISC_RUNS]; int count; };
 extern DiscRuns discRuns;
 
-// Appends to a cut stream a quad over the run's pixels whose texture coordinates name the same
-// pixels of a frame-sized picture; false (nothing appended) when the run is off screen.
-bool AppendRunQuad(VertexStream *stream, const Vertex *submitted, DiscRun *run, int screenWidth, int screenHeight);
+// Appends to a cut stream the run's outermost disc, whose texture coordinates name the same
+// pixels of a frame-sized picture: exactly the run's pixels. False (nothing appended) when the
+// run is off screen.
+constexpr int DISC_FAN_VERTICES = 36 * 3;  // DrawCircleV's 36 triangles
+bool AppendRunCopy(VertexStream *stream, const Vertex *submitted, DiscRun *run, int screenWidth, int screenHeight);
 
-// Pictures of disc runs (disc_picture.cpp): an opaque run covers its pixels whatever lies under
-// it, so a picture of the run on a transparent ground, blended over the frame, leaves exactly its
-// pixels. A run submitted again to the bit is then one quad. Long runs get quads in the stream;
-// DrawTriangles draws a command with its runs' pictures; DeleteDiscPictures frees them.
+// Pictures of disc runs (disc_picture.cpp): an opaque run and its covers' insides make its pixels
+// whatever lies under them, so a picture of them, copied over the frame within the run's
+// outermost disc, leaves exactly those pixels. A run submitted again to the bit is then one disc.
+// Long runs get copies in the stream; DrawTriangles draws a command with its runs' pictures;
+// DeleteDiscPictures frees them.
 void PlaceDiscPictures(VertexStream *stream, int screenWidth, int screenHeight, int framebufferWidth, int framebufferHeight);
 void DrawTriangles(int command, int firstVertex, int vertexCount);
 void DeleteDiscPictures(void);
