@@ -157,6 +157,7 @@ int RingsCut(void (*submit)(void))
     rendererPath = RENDERER_PLAIN;  // a flush inside submit must not cut what this counts
     submit();
     const int submitted = batch.vertexCount;
+    BeginDiscPictureFlush(0, 0, 0, 0);  // no picture fits a frame of no size: every run is cut
     const VertexStream stream = CutHiddenDiscs(&batch, false);
     batch.vertexCount = 0;
     batch.commandCount = 0;
@@ -194,9 +195,10 @@ TEST_P(Overdraw, FastPathDrawsThePlainPixels)
 INSTANTIATE_TEST_SUITE_P(Cases, Overdraw, ::testing::ValuesIn(CASES),
                          [](const ::testing::TestParamInfo<OverdrawCase> &test) { return std::string(test.param.name); });
 
-// Frames in a row: a long run comes back to the bit (its picture is reused) over a background
-// that moves, then changes colour, size and place (the picture is redrawn), with a second run
-// in the same flush and one half off the screen.
+// Frames in a row: a long run under glows comes back to the bit (its picture is reused and the
+// run is not cut again) over a background that moves; then the glows change their look, and
+// then the run changes colour, size and place at every frame (the picture is redrawn). A second,
+// shorter run sits half off the screen.
 TEST(Overdraw, RunPicturesAcrossFramesDrawThePlainPixels)
 {
     OffscreenWindow window(WIDTH, HEIGHT);
@@ -205,22 +207,50 @@ TEST(Overdraw, RunPicturesAcrossFramesDrawThePlainPixels)
     auto submit = [] {
         DrawCircleV(Vector2{ (float)(frame * 17 % WIDTH), 90.0f }, 70, Color{ 0, 200, 90, 120 });
         Background();
-        const int step = (frame < 3) ? 0 : frame;  // the same run for three frames, then another each frame
+        const int step = (frame < 5) ? 0 : frame;  // the same run for five frames, then another each frame
         for (int i = 0; i < 30; i++) {
             DrawCircleV(Vector2{ CENTRE.x + (float)step, CENTRE.y }, 60.0f - (float)(i + step), Band(i + step % 3));
         }
         // Glows whose looks stay for four frames, then change at every frame.
-        Glows(Vector2{ CENTRE.x + (float)step, CENTRE.y }, 62.0f - (float)step, (unsigned char)(frame < 4 ? 40 : 40 + frame));
+        Glows(Vector2{ CENTRE.x + (float)step, CENTRE.y }, 62.0f - (float)step, (unsigned char)(frame < 3 ? 40 : 50));
         DrawCircleV(CENTRE, 20, Color{ 255, 255, 255, 60 });
-        for (int i = 0; i < 12; i++) DrawCircleV(Vector2{ (float)WIDTH - 10.0f, 30.0f }, 40.0f - (float)i * 3.0f, Band(i));
+        for (int i = 0; i < 6; i++) DrawCircleV(Vector2{ (float)WIDTH - 10.0f, 30.0f }, 40.0f - (float)i * 3.0f, Band(i));
         DrawPixelV(CENTRE, BLUE);
     };
-    for (frame = 0; frame < 6; frame++) {
+    const bool HELD[8] = { false, true, true, false, true, false, false, false };
+    for (frame = 0; frame < 8; frame++) {
         std::vector<unsigned char> plain = Render(window, RENDERER_PLAIN, submit);
         std::vector<unsigned char> fast = Render(window, RENDERER_FAST, submit);
         EXPECT_TRUE(SamePixels(fast, plain)) << "frame " << frame;
-        EXPECT_EQ(RingsCut(submit), 29 + 2 * 4 + 11) << "frame " << frame;
+        ASSERT_EQ(discRuns.count, 2) << "frame " << frame;
+        EXPECT_EQ(discRuns.runs[0].held, HELD[frame]) << "frame " << frame;
+        EXPECT_EQ(RingsCut(submit), 29 + 2 * 4 + 5) << "frame " << frame;
     }
+    rendererPath = RENDERER_FAST;
+}
+
+// A run the picture holds comes after another long run in the same flush: the other one is
+// drawn as rings, so the picture the held run copies is not drawn over first.
+TEST(Overdraw, HeldRunAfterAnotherRunDrawsThePlainPixels)
+{
+    OffscreenWindow window(WIDTH, HEIGHT);
+    ASSERT_TRUE(IsWindowReady());
+    static bool other;
+    auto submit = [] {
+        if (other) NestedRun(50, 20, 3);
+        DrawPixelV(Vector2{ 0, 0 }, BLUE);  // or the disc below would cover that run
+        DrawCircleV(CENTRE, 70, Color{ 0, 200, 90, 255 });  // hides the other run: pixels tell
+        NestedRun(60, 20);
+    };
+    other = false;
+    Render(window, RENDERER_FAST, submit);
+    other = true;
+    std::vector<unsigned char> plain = Render(window, RENDERER_PLAIN, submit);
+    std::vector<unsigned char> fast = Render(window, RENDERER_FAST, submit);
+    EXPECT_TRUE(SamePixels(fast, plain));
+    ASSERT_EQ(discRuns.count, 2);
+    EXPECT_FALSE(discRuns.runs[0].held);
+    EXPECT_TRUE(discRuns.runs[1].held);
     rendererPath = RENDERER_FAST;
 }
 

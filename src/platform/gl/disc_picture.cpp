@@ -26,17 +26,34 @@ struct DiscPicture {
 static DiscPicture picture;
 static int frameScreenWidth, frameScreenHeight, frameWidth, frameHeight;
 
-void PlaceDiscPictures(VertexStream *stream, int screenWidth, int screenHeight, int framebufferWidth, int framebufferHeight)
+void BeginDiscPictureFlush(int screenWidth, int screenHeight, int framebufferWidth, int framebufferHeight)
 {
     frameScreenWidth = screenWidth, frameScreenHeight = screenHeight;
     frameWidth = framebufferWidth, frameHeight = framebufferHeight;
+}
+
+// A held run gets its copy whatever happens: it was pictured, so it passed every test below,
+// and a copy depends on nothing but the run's vertices and the screen's size.
+HeldPicture HeldDiscPicture(void)
+{
+    const bool current = picture.texture != 0 && picture.width == frameWidth && picture.height == frameHeight &&
+                         picture.screenWidth == frameScreenWidth && picture.screenHeight == frameScreenHeight;
+    if (!current) return HeldPicture{ nullptr, 0, nullptr, 0 };
+    return HeldPicture{ picture.key, picture.keyCount, picture.coverKey, picture.coverCount };
+}
+
+void PlaceDiscPictures(VertexStream *stream)
+{
     // A scaled framebuffer would not put the picture's texels on whole screen units.
-    const bool fits = !picture.refused && screenWidth == framebufferWidth &&
-                      screenHeight == framebufferHeight;
+    const bool fits = !picture.refused && frameScreenWidth == frameWidth && frameScreenHeight == frameHeight;
+    // Drawing another run into the picture would overwrite what a held run copies from it: when
+    // one is held, the others are drawn as their rings.
+    bool held = false;
+    for (int r = 0; r < discRuns.count; r++) held = held || discRuns.runs[r].held;
     for (int r = 0; r < discRuns.count; r++) {
         DiscRun &run = discRuns.runs[r];
-        if (!fits || run.fanCount < MIN_PICTURE_VERTICES || run.fanCount > MAX_PICTURE_VERTICES) continue;
-        AppendRunCopy(stream, batch.vertices, &run, screenWidth, screenHeight);
+        if (!run.held && (held || !fits || run.fanCount < MIN_PICTURE_VERTICES || run.fanCount > MAX_PICTURE_VERTICES)) continue;
+        AppendRunCopy(stream, batch.vertices, &run, frameScreenWidth, frameScreenHeight);
     }
 }
 
@@ -98,9 +115,9 @@ static bool SameCovers(const DiscRun &run)
 
 static void DrawRun(const DiscRun &run)
 {
-    const bool same = picture.keyCount == run.fanCount && picture.width == frameWidth && picture.height == frameHeight &&
-                      picture.screenWidth == frameScreenWidth && picture.screenHeight == frameScreenHeight && SameCovers(run) &&
-                      memcmp(picture.key, &batch.vertices[run.fanFirst], (size_t)run.fanCount * sizeof(Vertex)) == 0;
+    const bool same = run.held || (picture.keyCount == run.fanCount && picture.width == frameWidth && picture.height == frameHeight &&
+                                   picture.screenWidth == frameScreenWidth && picture.screenHeight == frameScreenHeight && SameCovers(run) &&
+                                   memcmp(picture.key, &batch.vertices[run.fanFirst], (size_t)run.fanCount * sizeof(Vertex)) == 0);
     if (!same && !Repaint(run)) {
         glDrawArrays(GL_TRIANGLES, run.drawnFirst, run.drawnCount);
         return;

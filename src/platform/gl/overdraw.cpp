@@ -135,6 +135,21 @@ static void CoverInside(const Vertex *outer, const Vertex *cover, Vertex *out)
     }
 }
 
+// Vertices of the fans at v that the picture holds as they are, with covers of the same looks
+// after them and the run ending where the picture's did; 0 when the run has to be cut.
+static int HeldRunAt(const HeldPicture &held, const Vertex *v, int available, int *covers)
+{
+    const int n = held.fanCount;
+    if (n == 0 || n > available || memcmp(v, held.fans, (size_t)n * sizeof(Vertex)) != 0) return 0;
+    if (StartsFan(&v[n], available - n) && RingFits(&v[n - FAN_VERTICES], &v[n])) return 0;  // the run goes on
+    if (CountCovers(v, &v[n], available - n) != held.coverCount) return 0;
+    for (int k = 0; k < held.coverCount; k++) {
+        if (memcmp(&v[n + k * FAN_VERTICES], &held.coverLooks[k], sizeof(Vertex)) != 0) return 0;
+    }
+    *covers = held.coverCount;
+    return n;
+}
+
 VertexStream CutHiddenDiscs(Batch *pending, bool depthTested)
 {
     VertexStream uncut = { pending->vertices, pending->vertexCount };
@@ -142,6 +157,7 @@ VertexStream CutHiddenDiscs(Batch *pending, bool depthTested)
     discRuns.count = 0;
     if (depthTested) return uncut;
     int written = -1;  // vertices in cutVertices; -1 until the first cut
+    const HeldPicture held = HeldDiscPicture();
     for (int c = 0; c < pending->commandCount; c++) {
         DrawCommand &command = pending->commands[c];
         const bool candidate = command.kind == DRAW_TRIANGLES && command.texture == 0;
@@ -153,10 +169,30 @@ VertexStream CutHiddenDiscs(Batch *pending, bool depthTested)
         int copied = 0;          // vertices of this command already written there
         for (int i = 0; candidate && i + 2 * FAN_VERTICES <= count; i += 3) {
             if (!StartsFan(&v[i], count - i)) continue;
+            // The inner disc of the last ring cut goes on with that run.
+            const bool inRun = run != nullptr && copied == i && run->fanFirst + run->fanCount == inputFirst + i + FAN_VERTICES;
+            int covers = 0;
+            const int heldCount = (!inRun && discRuns.count < MAX_DISC_RUNS) ? HeldRunAt(held, &v[i], count - i, &covers) : 0;
+            if (heldCount > 0) {
+                // Only its covers' rings are drawn; the picture stands for the rest.
+                if (written < 0) {
+                    memcpy(cutVertices, pending->vertices, (size_t)command.firstVertex * sizeof(Vertex));
+                    written = outStart = command.firstVertex;
+                }
+                memcpy(&cutVertices[written], &v[copied], (size_t)(i - copied) * sizeof(Vertex));
+                written += i - copied;
+                discRuns.runs[discRuns.count++] = DiscRun{ c, written, 0, inputFirst + i, heldCount, inputFirst + i + heldCount, covers, -1, 0, 0, 0, 0, true };
+                const Vertex *cover = &v[i + heldCount];
+                for (int k = 0; k < covers; k++, written += RING_VERTICES) {
+                    for (int j = 0; j < FAN_TRIANGLES; j++) RingQuad(&cover[k * FAN_VERTICES], &v[i], j, &cutVertices[written + 6 * j]);
+                }
+                copied = i + heldCount + covers * FAN_VERTICES;
+                i = copied - 3;
+                continue;
+            }
             if (!StartsFan(&v[i + FAN_VERTICES], count - i - FAN_VERTICES) || !RingFits(&v[i], &v[i + FAN_VERTICES])) {
-                const bool runEndsHere = run != nullptr && copied == i && run->fanFirst + run->fanCount == inputFirst + i + FAN_VERTICES;
-                const Vertex *outer = runEndsHere ? &pending->vertices[run->fanFirst] : nullptr;
-                const int covers = runEndsHere ? CountCovers(outer, &v[i + FAN_VERTICES], count - i - FAN_VERTICES) : 0;
+                const Vertex *outer = inRun ? &pending->vertices[run->fanFirst] : nullptr;
+                covers = inRun ? CountCovers(outer, &v[i + FAN_VERTICES], count - i - FAN_VERTICES) : 0;
                 if (covers > 0) {
                     // The innermost disc and the covers' insides join the run; their rings follow.
                     memcpy(&cutVertices[written], &v[i], FAN_VERTICES * sizeof(Vertex));
@@ -185,7 +221,7 @@ VertexStream CutHiddenDiscs(Batch *pending, bool depthTested)
             written += i - copied;
             if (run == nullptr && discRuns.count < MAX_DISC_RUNS) {
                 run = &discRuns.runs[discRuns.count++];
-                *run = DiscRun{ c, written, 0, inputFirst + i, 0, 0, 0, -1, 0, 0, 0, 0 };
+                *run = DiscRun{ c, written, 0, inputFirst + i, 0, 0, 0, -1, 0, 0, 0, 0, false };
             }
             for (int j = 0; j < FAN_TRIANGLES; j++) RingQuad(&v[i], &v[i + FAN_VERTICES], j, &cutVertices[written + 6 * j]);
             written += RING_VERTICES;

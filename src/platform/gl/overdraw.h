@@ -39,6 +39,7 @@ struct DiscRun {
     int coverFirst, coverCount;        // its covers as submitted, in the batch
     int copyFirst;                     // its picture's copy in the cut stream; -1 for none
     int left, top, right, bottom;      // the pixels the copy covers, rounded out
+    bool held;                         // the picture already holds it: no rings, no insides
 };
 constexpr int MAX_DISC_RUNS = 64;
 struct DiscRuns { DiscRun runs[MAX_DISC_RUNS]; int count; };
@@ -50,11 +51,18 @@ extern DiscRuns discRuns;
 constexpr int DISC_FAN_VERTICES = 36 * 3;  // DrawCircleV's 36 triangles
 bool AppendRunCopy(VertexStream *stream, const Vertex *submitted, DiscRun *run, int screenWidth, int screenHeight);
 
+// The run the disc picture holds (disc_picture.cpp), as submitted, when the picture was drawn
+// for a frame of the sizes of the flush begun; fanCount 0 otherwise. A run submitted again to
+// the bit, with covers of the same looks after it and ending where it ended, is not cut again.
+struct HeldPicture { const Vertex *fans; int fanCount; const Vertex *coverLooks; int coverCount; };
+HeldPicture HeldDiscPicture(void);
+
 // Pictures of disc runs (disc_picture.cpp): an opaque run and its covers' insides make its pixels
 // whatever lies under them, so a picture of them, copied over the frame within the run's
 // outermost disc, leaves exactly those pixels. A run submitted again to the bit is then one disc.
 // Long runs get copies in the stream; DrawTriangles draws a command with its runs' pictures;
-// DeleteDiscPictures frees them.
-void PlaceDiscPictures(VertexStream *stream, int screenWidth, int screenHeight, int framebufferWidth, int framebufferHeight);
+// DeleteDiscPictures frees them. BeginDiscPictureFlush comes before CutHiddenDiscs.
+void BeginDiscPictureFlush(int screenWidth, int screenHeight, int framebufferWidth, int framebufferHeight);
+void PlaceDiscPictures(VertexStream *stream);
 void DrawTriangles(int command, int firstVertex, int vertexCount);
 void DeleteDiscPictures(void);

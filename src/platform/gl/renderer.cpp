@@ -30,8 +30,9 @@ void BatchFlush(void)
     VertexStream stream = { batch.vertices, batch.vertexCount };
     discRuns.count = 0;
     if (rendererPath == RENDERER_FAST) {
+        BeginDiscPictureFlush(frame.screenWidth, frame.screenHeight, frame.framebufferWidth, frame.framebufferHeight);
         stream = CutHiddenDiscs(&batch, depthTested);
-        PlaceDiscPictures(&stream, frame.screenWidth, frame.screenHeight, frame.framebufferWidth, frame.framebufferHeight);
+        PlaceDiscPictures(&stream);
     }
     glBindBuffer(GL_ARRAY_BUFFER, glObjects.vertexBuffer);
     // A fresh store of just the bytes used: the driver never waits for the previous flush's
