@@ -254,6 +254,94 @@ TEST(Overdraw, HeldRunAfterAnotherRunDrawsThePlainPixels)
     rendererPath = RENDERER_FAST;
 }
 
+// Text drawn over translucent copies of itself, as the title's glow: the closing opaque quads
+// mask the full-coverage pixels from what the flush draws before them.
+void Glow(const char *text, int x, int y, int size, int spread)
+{
+    for (int d = -spread; d <= spread; d++) DrawText(text, x + d, y - d, size, Color{ 255, 109, 194, 102 });
+}
+
+struct TextMaskCase {
+    const char *name;
+    void (*submit)(void);
+    bool masked;  // whether the last flush masks
+};
+
+const TextMaskCase TEXT_MASK_CASES[] = {
+    { "GlowUnderOpaqueText",
+      [] {
+          Background();
+          NestedRun(60, 10);
+          Glow("Ox", 70, 60, 70, 3);
+          DrawText("Ox", 70, 60, 70, Color{ 255, 255, 255, 255 });
+          DrawText("Ox", 72, 130, 20, Color{ 200, 200, 200, 255 });
+      },
+      true },
+    { "TranslucentTextLast",
+      [] {
+          Glow("Ox", 70, 60, 70, 3);
+          DrawText("Ox", 70, 60, 70, Color{ 255, 255, 255, 255 });
+          DrawText("Ox", 70, 60, 70, Color{ 255, 255, 255, 254 });
+      },
+      false },
+    { "LessTextBeneath",
+      [] {
+          Background();
+          DrawText("O", 70, 60, 70, Color{ 255, 109, 194, 102 });
+          DrawText("Ox", 70, 60, 70, Color{ 255, 255, 255, 255 });
+      },
+      false },
+    { "MasksInTwoFlushesOfAFrame",
+      [] {
+          Glow("Ox", 70, 60, 70, 2);
+          DrawText("Ox", 70, 60, 70, Color{ 255, 255, 255, 255 });
+          BeginMode3D(FRONT_CAMERA);
+          EndMode3D();
+          Glow("xO", 60, 50, 80, 2);
+          DrawText("xO", 60, 50, 80, Color{ 0, 255, 0, 255 });
+      },
+      true },
+    { "MasksAroundAMidFrameClear",
+      [] {
+          Glow("Ox", 70, 60, 70, 2);
+          DrawText("Ox", 70, 60, 70, Color{ 255, 255, 255, 255 });
+          BeginMode3D(FRONT_CAMERA);
+          EndMode3D();
+          ClearBackground(Color{ 255, 255, 100, 128 });
+          Glow("Ox", 70, 60, 70, 2);
+          DrawText("Ox", 70, 60, 70, Color{ 0, 255, 0, 255 });
+      },
+      true },
+};
+
+void PrintTo(const TextMaskCase &c, std::ostream *out) { *out << c.name; }
+
+class TextMask : public ::testing::TestWithParam<TextMaskCase> {};
+
+TEST_P(TextMask, FastPathDrawsThePlainPixels)
+{
+    OffscreenWindow window(WIDTH, HEIGHT);
+    ASSERT_TRUE(IsWindowReady());
+    const TextMaskCase &c = GetParam();
+    std::vector<unsigned char> plain = Render(window, RENDERER_PLAIN, c.submit);
+    std::vector<unsigned char> fast = Render(window, RENDERER_FAST, c.submit);
+    EXPECT_TRUE(SamePixels(fast, plain));
+    // The last flush's shapes, found again without drawing them.
+    BeginDrawing();
+    ClearBackground(BLACK);
+    rendererPath = RENDERER_PLAIN;
+    c.submit();
+    EXPECT_EQ(FindTextMask(&batch, batch.vertices, false).count > 0, c.masked);
+    EXPECT_EQ(FindTextMask(&batch, batch.vertices, true).count, 0) << "nothing is masked under the depth test";
+    batch.vertexCount = 0;
+    batch.commandCount = 0;
+    EndDrawing();
+    rendererPath = RENDERER_FAST;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextMask, ::testing::ValuesIn(TEXT_MASK_CASES),
+                         [](const ::testing::TestParamInfo<TextMaskCase> &test) { return std::string(test.param.name); });
+
 // The fast renderer has programs of its own beside the plain one: untextured shapes without the
 // texture fetch, and pictures copied as they are.
 TEST(Overdraw, FastRendererHasItsOwnPrograms)

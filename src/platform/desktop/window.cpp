@@ -93,8 +93,10 @@ void InitWindow(int width, int height, const char *title)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    // The offscreen target carries its own depth; the window's must be asked for (SDL's default is 16).
+    // The offscreen target carries its own depth and stencil; the window's must be asked for
+    // (SDL's default is 16 bits of depth and no stencil, which opaque text masks would want).
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, desktopWindow.offscreen ? 0 : 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, desktopWindow.offscreen ? 0 : 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, desktopWindow.offscreen ? 0 : 1);
 
     desktopWindow.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, windowFlags);

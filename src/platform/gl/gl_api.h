@@ -24,6 +24,8 @@ struct GlObjects {
     GLint mvpLocation;
     GLuint solidProgram;    // the fast renderer's: no texture fetch, for untextured draws
     GLuint pictureProgram;  // the fast renderer's: RGBA texels as they are
+    GLuint maskProgram;     // the fast renderer's: full-coverage texels only, for the stencil
+    GLint maskMvpLocation;
     GLint solidMvpLocation, pictureMvpLocation;
     int targetWidth, targetHeight;
 };

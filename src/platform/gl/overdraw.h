@@ -51,6 +51,16 @@ extern DiscRuns discRuns;
 constexpr int DISC_FAN_VERTICES = 36 * 3;  // DrawCircleV's 36 triangles
 bool AppendRunCopy(VertexStream *stream, const Vertex *submitted, DiscRun *run, int screenWidth, int screenHeight);
 
+// Opaque text (text_mask.cpp): a glyph quad drawn with alpha 255 replaces every pixel where its
+// texel has full coverage, whatever lay there. When the last text draw of a 2D flush ends in such
+// quads over at least as much translucent text, those quads go first into the stencil at their
+// full-coverage texels only, and everything the flush draws before them skips those pixels.
+struct TextMask { int command; int first, count; };  // the opaque quads in the stream; count 0 for none
+TextMask FindTextMask(const Batch *pending, const Vertex *stream, bool depthTested);
+void BeginTextMask(const TextMask &mask, unsigned int texture);  // stencil written, draws tested
+void EndTextMask(void);                                          // draws untested again
+void ResetTextMasks(void);                                       // a clear emptied the stencil
+
 // The run the disc picture holds (disc_picture.cpp), as submitted, when the picture was drawn
 // for a frame of the sizes of the flush begun; fanCount 0 otherwise. A run submitted again to
 // the bit, with covers of the same looks after it and ending where it ended, is not cut again.

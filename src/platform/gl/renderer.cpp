@@ -18,6 +18,8 @@ static void SetMvp(const float mvp[16])
 {
     glUseProgram(glObjects.pictureProgram);
     glUniformMatrix4fv(glObjects.pictureMvpLocation, 1, GL_FALSE, mvp);
+    glUseProgram(glObjects.maskProgram);
+    glUniformMatrix4fv(glObjects.maskMvpLocation, 1, GL_FALSE, mvp);
     glUseProgram(glObjects.solidProgram);
     glUniformMatrix4fv(glObjects.solidMvpLocation, 1, GL_FALSE, mvp);
     glUseProgram(glObjects.program);
@@ -38,6 +40,9 @@ void BatchFlush(void)
     // A fresh store of just the bytes used: the driver never waits for the previous flush's
     // draws, and llvmpipe takes it ten times faster than orphaning the full-size store.
     glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)((size_t)stream.vertexCount * sizeof(Vertex)), stream.vertices, GL_STREAM_DRAW);
+    TextMask mask = { -1, 0, 0 };
+    if (rendererPath == RENDERER_FAST) mask = FindTextMask(&batch, stream.vertices, depthTested);
+    if (mask.count > 0) BeginTextMask(mask, batch.commands[mask.command].texture);
     // The white texel is bound between flushes; text binds its atlas for its own draws.
     GLuint bound = glObjects.whiteTexture;
     GLuint program = glObjects.program;
@@ -52,6 +57,13 @@ void BatchFlush(void)
         if (wanted != program) {
             glUseProgram(wanted);
             program = wanted;
+        }
+        if (i == mask.command) {
+            // The opaque quads themselves are drawn whole, after what they mask.
+            glDrawArrays(GL_TRIANGLES, command.firstVertex, mask.first - command.firstVertex);
+            EndTextMask();
+            glDrawArrays(GL_TRIANGLES, mask.first, mask.count);
+            continue;
         }
         switch (command.kind) {
         case DRAW_LINES: glDrawArrays(GL_LINES, command.firstVertex, command.vertexCount); break;
@@ -103,7 +115,8 @@ void RendererEnd3D(void)
 void RendererClear(Color color)
 {
     glClearColor((float)color.r / 255.0f, (float)color.g / 255.0f, (float)color.b / 255.0f, (float)color.a / 255.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    ResetTextMasks();
 }
 
 // The frame calls of platform.h that every real backend shares; drawing switched off skips them.

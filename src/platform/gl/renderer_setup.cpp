@@ -58,6 +58,18 @@ static const char *const FRAGMENT_SHADER = FRAGMENT_SHADER_WRITING("vec4(1.0, 1.
 // colour times 1.0 is the colour to the bit, so without the texture fetch llvmpipe shades their
 // pixels faster.
 static const char *const SOLID_FRAGMENT_SHADER = FRAGMENT_SHADER_WRITING("fragColor");
+// Opaque text's mask (text_mask.cpp): the texels of full coverage, where a glyph drawn with
+// alpha 255 replaces what lies beneath. Only the stencil is written.
+static const char *const MASK_FRAGMENT_SHADER = GL_DIALECT_SHADER_HEADER
+    "in vec2 fragTexCoord;\n"
+    "in vec4 fragColor;\n"
+    "uniform sampler2D texture0;\n"
+    "out vec4 finalColor;\n"
+    "void main()\n"
+    "{\n"
+    "    if (texture(texture0, fragTexCoord).r < 1.0) discard;\n"
+    "    finalColor = fragColor;\n"
+    "}\n";
 // Disc pictures (disc_picture.cpp) are RGBA, copied as they are.
 static const char *const PICTURE_FRAGMENT_SHADER = FRAGMENT_SHADER_WRITING("texture(texture0, fragTexCoord)");
 
@@ -108,10 +120,12 @@ static bool CreateProgram(void)
     if ((glObjects.program = LinkProgram(FRAGMENT_SHADER)) == 0) return false;
     if ((glObjects.solidProgram = LinkProgram(SOLID_FRAGMENT_SHADER)) == 0) return false;
     if ((glObjects.pictureProgram = LinkProgram(PICTURE_FRAGMENT_SHADER)) == 0) return false;
+    if ((glObjects.maskProgram = LinkProgram(MASK_FRAGMENT_SHADER)) == 0) return false;
     glUseProgram(glObjects.program);  // the textured program stays in use between flushes
     glObjects.mvpLocation = glGetUniformLocation(glObjects.program, "mvp");
     glObjects.solidMvpLocation = glGetUniformLocation(glObjects.solidProgram, "mvp");
     glObjects.pictureMvpLocation = glGetUniformLocation(glObjects.pictureProgram, "mvp");
+    glObjects.maskMvpLocation = glGetUniformLocation(glObjects.maskProgram, "mvp");
     return true;
 }
 
@@ -166,11 +180,12 @@ static bool CreateOffscreenTarget(int width, int height)
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
     glGenRenderbuffers(1, &glObjects.depthBuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, glObjects.depthBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    // 24-bit depth as before; the stencil beside it costs no memory more and no clear more.
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
     glGenFramebuffers(1, &glObjects.framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, glObjects.framebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, glObjects.colorBuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, glObjects.depthBuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, glObjects.depthBuffer);
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         TraceLog(LOG_FATAL, "GL: offscreen framebuffer %dx%d incomplete (status 0x%04X)", width, height, status);
@@ -261,5 +276,6 @@ void RendererShutdown(void)
     if (glObjects.program != 0) glDeleteProgram(glObjects.program);
     if (glObjects.solidProgram != 0) glDeleteProgram(glObjects.solidProgram);
     if (glObjects.pictureProgram != 0) glDeleteProgram(glObjects.pictureProgram);
+    if (glObjects.maskProgram != 0) glDeleteProgram(glObjects.maskProgram);
     glObjects = GlObjects{};
 }

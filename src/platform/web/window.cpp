@@ -89,7 +89,7 @@ void InitWindow(int width, int height, const char *title)
     attributes.minorVersion = 0;
     attributes.alpha = EM_FALSE;      // the frame is opaque, as the desktop window
     attributes.depth = EM_TRUE;
-    attributes.stencil = EM_FALSE;
+    attributes.stencil = EM_TRUE;     // opaque text masks what lies beneath it
     attributes.antialias = EM_FALSE;  // the desktop draws without multisampling
     attributes.preserveDrawingBuffer = webWindow.fixedSize ? EM_TRUE : EM_FALSE;  // a single frame stays readable
     attributes.failIfMajorPerformanceCaveat = EM_FALSE;
