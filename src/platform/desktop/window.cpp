@@ -100,6 +100,11 @@ void InitWindow(int width, int height, const char *title)
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, desktopWindow.offscreen ? 0 : 1);
 
     desktopWindow.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, windowFlags);
+    if (desktopWindow.window == nullptr && !desktopWindow.offscreen) {
+        // A display without a stencil visual still shows the same pictures, only the text slower.
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        desktopWindow.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, windowFlags);
+    }
     if (desktopWindow.window == nullptr) {
         TraceLog(LOG_FATAL, "WINDOW: SDL_CreateWindow %dx%d failed: %s", width, height, SDL_GetError());
         AbandonWindow();
