@@ -256,9 +256,10 @@ TEST(Overdraw, HeldRunAfterAnotherRunDrawsThePlainPixels)
 
 // Text drawn over translucent copies of itself, as the title's glow: the closing opaque quads
 // mask the full-coverage pixels from what the flush draws before them.
-void Glow(const char *text, int x, int y, int size, int spread)
+void GlowingText(const char *text, int x, int y, int size, Color color, int spread)
 {
     for (int d = -spread; d <= spread; d++) DrawText(text, x + d, y - d, size, Color{ 255, 109, 194, 102 });
+    DrawText(text, x, y, size, color);
 }
 
 struct TextMaskCase {
@@ -272,15 +273,13 @@ const TextMaskCase TEXT_MASK_CASES[] = {
       [] {
           Background();
           NestedRun(60, 10);
-          Glow("Ox", 70, 60, 70, 3);
-          DrawText("Ox", 70, 60, 70, Color{ 255, 255, 255, 255 });
+          GlowingText("Ox", 70, 60, 70, Color{ 255, 255, 255, 255 }, 3);
           DrawText("Ox", 72, 130, 20, Color{ 200, 200, 200, 255 });
       },
       true },
     { "TranslucentTextLast",
       [] {
-          Glow("Ox", 70, 60, 70, 3);
-          DrawText("Ox", 70, 60, 70, Color{ 255, 255, 255, 255 });
+          GlowingText("Ox", 70, 60, 70, Color{ 255, 255, 255, 255 }, 3);
           DrawText("Ox", 70, 60, 70, Color{ 255, 255, 255, 254 });
       },
       false },
@@ -293,23 +292,19 @@ const TextMaskCase TEXT_MASK_CASES[] = {
       false },
     { "MasksInTwoFlushesOfAFrame",
       [] {
-          Glow("Ox", 70, 60, 70, 2);
-          DrawText("Ox", 70, 60, 70, Color{ 255, 255, 255, 255 });
+          GlowingText("Ox", 70, 60, 70, Color{ 255, 255, 255, 255 }, 2);
           BeginMode3D(FRONT_CAMERA);
           EndMode3D();
-          Glow("xO", 60, 50, 80, 2);
-          DrawText("xO", 60, 50, 80, Color{ 0, 255, 0, 255 });
+          GlowingText("xO", 60, 50, 80, Color{ 0, 255, 0, 255 }, 2);
       },
       true },
     { "MasksAroundAMidFrameClear",
       [] {
-          Glow("Ox", 70, 60, 70, 2);
-          DrawText("Ox", 70, 60, 70, Color{ 255, 255, 255, 255 });
+          GlowingText("Ox", 70, 60, 70, Color{ 255, 255, 255, 255 }, 2);
           BeginMode3D(FRONT_CAMERA);
           EndMode3D();
           ClearBackground(Color{ 255, 255, 100, 128 });
-          Glow("Ox", 70, 60, 70, 2);
-          DrawText("Ox", 70, 60, 70, Color{ 0, 255, 0, 255 });
+          GlowingText("Ox", 70, 60, 70, Color{ 0, 255, 0, 255 }, 2);
       },
       true },
 };
