@@ -220,6 +220,12 @@ class Site:
                     return
                 super().do_GET()
 
+            def end_headers(self):
+                # Every load asks the server again: a song cached by an earlier page would
+                # otherwise stand in for song_override.
+                self.send_header("Cache-Control", "no-store")
+                super().end_headers()
+
             def log_message(self, *args):
                 pass
 
