@@ -7,7 +7,8 @@
 #include <cstring>
 
 static const int FAN_TRIANGLES = 36;
-static const int FAN_VERTICES = FAN_TRIANGLES * 3;
+static const int FAN_VERTICES = DISC_FAN_VERTICES;
+static_assert(FAN_VERTICES == FAN_TRIANGLES * 3);
 static const int RING_VERTICES = FAN_TRIANGLES * 6;
 // A ring triangle thinner than this (in pixels) is left to the fan: snapping to the
 // rasteriser's sub-pixel grid could turn it over, and a culled triangle would leave a gap.
@@ -15,7 +16,7 @@ static const double MIN_RING_HEIGHT = 1.0 / 16.0;
 
 // Each cut fan of 108 vertices becomes a ring of 216, so the stream can grow to twice the batch;
 // a cover becomes its inside and its ring, 108 more, and each run's picture copy takes its own.
-static Vertex cutVertices[2 * BATCH_MAX_VERTICES + MAX_DISC_RUNS * (MAX_RUN_COVERS * FAN_VERTICES + DISC_FAN_VERTICES)];
+static Vertex cutVertices[2 * BATCH_MAX_VERTICES + MAX_DISC_RUNS * (MAX_RUN_COVERS + 1) * FAN_VERTICES];
 
 DiscRuns discRuns;
 
@@ -135,6 +136,15 @@ static void CoverInside(const Vertex *outer, const Vertex *cover, Vertex *out)
     }
 }
 
+// The rings the covers leave outside outer, written at out: the vertices written.
+static int WriteCoverRings(const Vertex *covers, int coverCount, const Vertex *outer, Vertex *out)
+{
+    for (int k = 0; k < coverCount; k++) {
+        for (int j = 0; j < FAN_TRIANGLES; j++) RingQuad(&covers[k * FAN_VERTICES], outer, j, &out[k * RING_VERTICES + 6 * j]);
+    }
+    return coverCount * RING_VERTICES;
+}
+
 // Vertices of the fans at v that the picture holds as they are, with covers of the same looks
 // after them and the run ending where the picture's did; 0 when the run has to be cut.
 static int HeldRunAt(const HeldPicture &held, const Vertex *v, int available, int *covers)
@@ -167,6 +177,17 @@ VertexStream CutHiddenDiscs(Batch *pending, bool depthTested)
         const int count = command.vertexCount;
         int outStart = written;  // where this command starts in cutVertices, once cutting began
         int copied = 0;          // vertices of this command already written there
+        // Writes the command's vertices up to end as they are, starting the cut stream first.
+        auto copyUpTo = [&](int end) {
+            if (written < 0) {
+                // Everything before this command goes across unchanged, at the same place.
+                memcpy(cutVertices, pending->vertices, (size_t)command.firstVertex * sizeof(Vertex));
+                written = outStart = command.firstVertex;
+            }
+            memcpy(&cutVertices[written], &v[copied], (size_t)(end - copied) * sizeof(Vertex));
+            written += end - copied;
+            copied = end;
+        };
         for (int i = 0; candidate && i + 2 * FAN_VERTICES <= count; i += 3) {
             if (!StartsFan(&v[i], count - i)) continue;
             // The inner disc of the last ring cut goes on with that run.
@@ -175,17 +196,9 @@ VertexStream CutHiddenDiscs(Batch *pending, bool depthTested)
             const int heldCount = (!inRun && discRuns.count < MAX_DISC_RUNS) ? HeldRunAt(held, &v[i], count - i, &covers) : 0;
             if (heldCount > 0) {
                 // Only its covers' rings are drawn; the picture stands for the rest.
-                if (written < 0) {
-                    memcpy(cutVertices, pending->vertices, (size_t)command.firstVertex * sizeof(Vertex));
-                    written = outStart = command.firstVertex;
-                }
-                memcpy(&cutVertices[written], &v[copied], (size_t)(i - copied) * sizeof(Vertex));
-                written += i - copied;
+                copyUpTo(i);
                 discRuns.runs[discRuns.count++] = DiscRun{ c, written, 0, inputFirst + i, heldCount, inputFirst + i + heldCount, covers, -1, 0, 0, 0, 0, true };
-                const Vertex *cover = &v[i + heldCount];
-                for (int k = 0; k < covers; k++, written += RING_VERTICES) {
-                    for (int j = 0; j < FAN_TRIANGLES; j++) RingQuad(&cover[k * FAN_VERTICES], &v[i], j, &cutVertices[written + 6 * j]);
-                }
+                written += WriteCoverRings(&v[i + heldCount], covers, &v[i], &cutVertices[written]);
                 copied = i + heldCount + covers * FAN_VERTICES;
                 i = copied - 3;
                 continue;
@@ -195,30 +208,21 @@ VertexStream CutHiddenDiscs(Batch *pending, bool depthTested)
                 covers = inRun ? CountCovers(outer, &v[i + FAN_VERTICES], count - i - FAN_VERTICES) : 0;
                 if (covers > 0) {
                     // The innermost disc and the covers' insides join the run; their rings follow.
-                    memcpy(&cutVertices[written], &v[i], FAN_VERTICES * sizeof(Vertex));
-                    written += FAN_VERTICES;
+                    copyUpTo(i + FAN_VERTICES);
                     const Vertex *cover = &v[i + FAN_VERTICES];
                     for (int k = 0; k < covers; k++, written += FAN_VERTICES) CoverInside(outer, &cover[k * FAN_VERTICES], &cutVertices[written]);
                     run->drawnCount = written - run->drawnFirst;
                     run->coverFirst = inputFirst + i + FAN_VERTICES;
                     run->coverCount = covers;
-                    for (int k = 0; k < covers; k++, written += RING_VERTICES) {
-                        for (int j = 0; j < FAN_TRIANGLES; j++) RingQuad(&cover[k * FAN_VERTICES], outer, j, &cutVertices[written + 6 * j]);
-                    }
+                    written += WriteCoverRings(cover, covers, outer, &cutVertices[written]);
                     copied = i + FAN_VERTICES * (1 + covers);
                     run = nullptr;
                 }
                 i += FAN_VERTICES * (1 + covers) - 3;  // a fan drawn whole
                 continue;
             }
-            if (written < 0) {
-                // Everything before this command goes across unchanged, at the same place.
-                memcpy(cutVertices, pending->vertices, (size_t)command.firstVertex * sizeof(Vertex));
-                written = outStart = command.firstVertex;
-            }
-            if (run != nullptr && (i != copied || run->fanFirst + run->fanCount != inputFirst + i + FAN_VERTICES)) run = nullptr;
-            memcpy(&cutVertices[written], &v[copied], (size_t)(i - copied) * sizeof(Vertex));
-            written += i - copied;
+            if (!inRun) run = nullptr;
+            copyUpTo(i);
             if (run == nullptr && discRuns.count < MAX_DISC_RUNS) {
                 run = &discRuns.runs[discRuns.count++];
                 *run = DiscRun{ c, written, 0, inputFirst + i, 0, 0, 0, -1, 0, 0, 0, 0, false };
@@ -234,8 +238,7 @@ VertexStream CutHiddenDiscs(Batch *pending, bool depthTested)
             i = copied - 3;  // the inner fan may hide the next one in turn
         }
         if (outStart >= 0) {
-            memcpy(&cutVertices[written], &v[copied], (size_t)(count - copied) * sizeof(Vertex));
-            written += count - copied;
+            copyUpTo(count);
             command.firstVertex = outStart;
             command.vertexCount = written - outStart;
         }
@@ -261,11 +264,11 @@ bool AppendRunCopy(VertexStream *stream, const Vertex *submitted, DiscRun *run, 
     // Texel (x, y) of the picture is pixel (x, y) of the frame: rows count up from the bottom.
     const float w = (float)screenWidth, h = (float)screenHeight;
     Vertex *copy = &cutVertices[stream->vertexCount];
-    for (int k = 0; k < DISC_FAN_VERTICES; k++) {
+    for (int k = 0; k < FAN_VERTICES; k++) {
         const Vertex &p = outer[k];
         copy[k] = Vertex{ p.x, p.y, p.z, p.x / w, (h - p.y) / h, 255, 255, 255, 255 };
     }
     run->copyFirst = stream->vertexCount;
-    stream->vertexCount += DISC_FAN_VERTICES;
+    stream->vertexCount += FAN_VERTICES;
     return true;
 }
