@@ -9,7 +9,7 @@
 #include <cstring>
 
 // Shorter runs cost less as rings than a picture's clear and state changes.
-static const int MIN_PICTURE_VERTICES = 8 * 108;
+static const int MIN_PICTURE_VERTICES = 8 * DISC_FAN_VERTICES;
 static const int MAX_PICTURE_VERTICES = 32768;
 
 struct DiscPicture {
@@ -32,13 +32,18 @@ void BeginDiscPictureFlush(int screenWidth, int screenHeight, int framebufferWid
     frameWidth = framebufferWidth, frameHeight = framebufferHeight;
 }
 
+// The picture was drawn for a frame of the flush's sizes.
+static bool PictureFitsFrame(void)
+{
+    return picture.texture != 0 && picture.width == frameWidth && picture.height == frameHeight &&
+           picture.screenWidth == frameScreenWidth && picture.screenHeight == frameScreenHeight;
+}
+
 // A held run gets its copy whatever happens: it was pictured, so it passed every test below,
 // and a copy depends on nothing but the run's vertices and the screen's size.
 HeldPicture HeldDiscPicture(void)
 {
-    const bool current = picture.texture != 0 && picture.width == frameWidth && picture.height == frameHeight &&
-                         picture.screenWidth == frameScreenWidth && picture.screenHeight == frameScreenHeight;
-    if (!current) return HeldPicture{ nullptr, 0, nullptr, 0 };
+    if (!PictureFitsFrame()) return HeldPicture{ nullptr, 0, nullptr, 0 };
     return HeldPicture{ picture.key, picture.keyCount, picture.coverKey, picture.coverCount };
 }
 
@@ -84,7 +89,7 @@ static bool MakeTarget(void)
     return true;
 }
 
-// Draws the run into the picture, on transparent pixels within its quad.
+// Draws the run and its covers' insides into the picture, on transparent pixels within its bounds.
 static bool Repaint(const DiscRun &run)
 {
     if (!MakeTarget()) return false;
@@ -115,8 +120,7 @@ static bool SameCovers(const DiscRun &run)
 
 static void DrawRun(const DiscRun &run)
 {
-    const bool same = run.held || (picture.keyCount == run.fanCount && picture.width == frameWidth && picture.height == frameHeight &&
-                                   picture.screenWidth == frameScreenWidth && picture.screenHeight == frameScreenHeight && SameCovers(run) &&
+    const bool same = run.held || (PictureFitsFrame() && picture.keyCount == run.fanCount && SameCovers(run) &&
                                    memcmp(picture.key, &batch.vertices[run.fanFirst], (size_t)run.fanCount * sizeof(Vertex)) == 0);
     if (!same && !Repaint(run)) {
         glDrawArrays(GL_TRIANGLES, run.drawnFirst, run.drawnCount);

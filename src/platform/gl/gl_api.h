@@ -25,8 +25,7 @@ struct GlObjects {
     GLuint solidProgram;    // the fast renderer's: no texture fetch, for untextured draws
     GLuint pictureProgram;  // the fast renderer's: RGBA texels as they are
     GLuint maskProgram;     // the fast renderer's: full-coverage texels only, for the stencil
-    GLint maskMvpLocation;
-    GLint solidMvpLocation, pictureMvpLocation;
+    GLint solidMvpLocation, pictureMvpLocation, maskMvpLocation;
     int targetWidth, targetHeight;
 };
 

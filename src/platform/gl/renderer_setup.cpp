@@ -38,9 +38,9 @@ void main()
 }
 )";
 
-// A fragment shader writing colour, an expression of the interpolated fragTexCoord and
-// fragColor and of texture0.
-#define FRAGMENT_SHADER_WRITING(colour) \
+// A fragment shader whose main runs body, statements over the interpolated fragTexCoord and
+// fragColor and texture0 that set finalColor; and one writing colour, an expression of them.
+#define FRAGMENT_SHADER_RUNNING(body) \
     GL_DIALECT_SHADER_HEADER \
     "in vec2 fragTexCoord;\n" \
     "in vec4 fragColor;\n" \
@@ -48,8 +48,9 @@ void main()
     "out vec4 finalColor;\n" \
     "void main()\n" \
     "{\n" \
-    "    finalColor = " colour ";\n" \
+    body \
     "}\n"
+#define FRAGMENT_SHADER_WRITING(colour) FRAGMENT_SHADER_RUNNING("    finalColor = " colour ";\n")
 
 // Both textures are single-channel coverage (the white texel is full coverage), read as alpha
 // over white: one shader for shapes and glyphs, with no texture swizzle, which WebGL2 lacks.
@@ -60,16 +61,9 @@ static const char *const FRAGMENT_SHADER = FRAGMENT_SHADER_WRITING("vec4(1.0, 1.
 static const char *const SOLID_FRAGMENT_SHADER = FRAGMENT_SHADER_WRITING("fragColor");
 // Opaque text's mask (text_mask.cpp): the texels of full coverage, where a glyph drawn with
 // alpha 255 replaces what lies beneath. Only the stencil is written.
-static const char *const MASK_FRAGMENT_SHADER = GL_DIALECT_SHADER_HEADER
-    "in vec2 fragTexCoord;\n"
-    "in vec4 fragColor;\n"
-    "uniform sampler2D texture0;\n"
-    "out vec4 finalColor;\n"
-    "void main()\n"
-    "{\n"
+static const char *const MASK_FRAGMENT_SHADER = FRAGMENT_SHADER_RUNNING(
     "    if (texture(texture0, fragTexCoord).r < 1.0) discard;\n"
-    "    finalColor = fragColor;\n"
-    "}\n";
+    "    finalColor = fragColor;\n");
 // Disc pictures (disc_picture.cpp) are RGBA, copied as they are.
 static const char *const PICTURE_FRAGMENT_SHADER = FRAGMENT_SHADER_WRITING("texture(texture0, fragTexCoord)");
 
