@@ -109,17 +109,24 @@ static bool RingFits(const Vertex *outer, const Vertex *inner)
     return true;
 }
 
+// A fan of any look at v, within the available vertices; the cheap tests first, since most
+// triangles do not start one.
+static bool FanAt(const Vertex *v, int available)
+{
+    return available >= FAN_VERTICES && SamePosition(v[0], v[3]) && IsFan(v);
+}
+
+// An opaque fan at v, as a run's discs are.
 static bool StartsFan(const Vertex *v, int available)
 {
-    // Cheap test first: most triangles are not the start of a fan.
-    return available >= FAN_VERTICES && v[0].a == 255 && SamePosition(v[0], v[3]) && IsFan(v);
+    return available >= FAN_VERTICES && v[0].a == 255 && FanAt(v, available);
 }
 
 // Covers of the run whose outermost disc is outer, from v on: fans of any alpha holding it.
 static int CountCovers(const Vertex *outer, const Vertex *v, int available)
 {
     int covers = 0;
-    while (covers < MAX_RUN_COVERS && available >= FAN_VERTICES && SamePosition(v[0], v[3]) && IsFan(v) && RingFits(v, outer)) {
+    while (covers < MAX_RUN_COVERS && FanAt(v, available) && RingFits(v, outer)) {
         covers++;
         v += FAN_VERTICES;
         available -= FAN_VERTICES;
