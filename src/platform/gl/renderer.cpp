@@ -31,17 +31,17 @@ void BatchFlush(void)
     if (batch.commandCount == 0) return;
     VertexStream stream = { batch.vertices, batch.vertexCount };
     discRuns.count = 0;
+    TextMask mask = { -1, 0, 0 };
     if (rendererPath == RENDERER_FAST) {
         BeginDiscPictureFlush(frame.screenWidth, frame.screenHeight, frame.framebufferWidth, frame.framebufferHeight);
         stream = CutHiddenDiscs(&batch, depthTested);
         PlaceDiscPictures(&stream);
+        mask = FindTextMask(&batch, stream.vertices, depthTested);
     }
     glBindBuffer(GL_ARRAY_BUFFER, glObjects.vertexBuffer);
     // A fresh store of just the bytes used: the driver never waits for the previous flush's
     // draws, and llvmpipe takes it ten times faster than orphaning the full-size store.
     glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)((size_t)stream.vertexCount * sizeof(Vertex)), stream.vertices, GL_STREAM_DRAW);
-    TextMask mask = { -1, 0, 0 };
-    if (rendererPath == RENDERER_FAST) mask = FindTextMask(&batch, stream.vertices, depthTested);
     if (mask.count > 0) BeginTextMask(mask, batch.commands[mask.command].texture);
     // The white texel is bound between flushes; text binds its atlas for its own draws.
     GLuint bound = glObjects.whiteTexture;
