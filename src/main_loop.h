@@ -18,27 +18,54 @@ int RenderShot(const ShowOptions &options);
 
 // The live show in steps, for a host that cannot block in a loop (a browser draws one frame per
 // animation-frame callback). RunLiveShow is exactly these steps, with the frames in a loop.
+constexpr float LATE_FRAME_SECONDS = 0.025f;  // a frame this long is seen as a stutter
 struct FrameStats {
     int frames;
+    int lateFrames;       // frames longer than LATE_FRAME_SECONDS
     float shortestFrame;  // frame times, leaving out the first frame's 0
     float longestFrame;
     float lastShowTime;
 };
+// Frames drawn and the longest of them, over whole seconds of wall-clock time.
+struct RateMeter {
+    double secondStart;
+    int frames;
+    float longest;
+    int framesPerSecond;  // of the last whole second
+    float worstFrame;     // seconds, of the last whole second
+};
 struct LiveShow {
     Music music;
-    double startTime;  // GetTime when the music started
-    double length;     // wall-clock seconds the show runs: 137 minus the start
+    // The show's own clock: clockBase when GetTime read clockWall, running with the wall clock
+    // while playing. The start, every seek and every resume set both; the show ends at 137 s.
+    double clockWall;
+    float clockBase;
     FrameStats stats;
+    RateMeter rate;
+    bool paused;
+    int heldFrame;  // the replay's frame last drawn by a seek: on screen while paused
+    bool muted;
+    bool hud;
+    bool loop;      // --loop: at loopTo the show seeks back to loopFrom
+    float loopFrom;
+    float loopTo;
 };
 // False, after a FATAL log line, when song.wav cannot be opened or decoded.
 bool CheckShowMusic(void);
 // Window (full screen, or windowed at the options' size) and hidden cursor; false when it fails.
 bool OpenShowWindow(const ShowOptions &options);
-// Audio device, music, show state and the replay to startSeconds, then the music starts.
-void StartLiveShow(LiveShow *show, float startSeconds);
-// One frame. False once the show is over: at the wall-clock limit before drawing, or after the
-// frame in which a close was requested or a stop signal arrived.
+// Snapshots for seeking, audio device, music, show state and the replay to the options' start,
+// then the music starts.
+void StartLiveShow(LiveShow *show, const ShowOptions &options);
+// One step: the controls of the last poll, then one frame. False once the show is over: at the
+// show clock's end before drawing, or after the step in which a close was requested or a stop
+// signal arrived. While paused a step draws nothing unless something changed, and polls.
 bool LiveShowFrame(LiveShow *show);
+// Moves the show to the replay's frame nearest seconds (clamped to the show; past its end it
+// pauses on the last frame) and draws it, with the music there too.
+void SeekLiveShow(LiveShow *show, double seconds);
+// Pauses on the replay's frame nearest the music's position, or plays on from the held frame.
+void SetLiveShowPaused(LiveShow *show, bool paused);
 // The closing log line, then music and audio device released. The window stays open.
 void StopLiveShow(LiveShow *show);
 // Lays out the show from the replay's seed and steps it to the frame at seconds, drawing only

@@ -15,7 +15,7 @@ static const int MAX_FRAMES_PER_SECOND = 240;
 
 const char *UsageText(void)
 {
-    return "Usage: quillon-demo [--windowed] [--size WxH] [--start SECONDS]\n"
+    return "Usage: quillon-demo [--windowed] [--size WxH] [--start SECONDS | --loop FROM TO] [--hud]\n"
            "       quillon-demo --shot SECONDS OUT.png [--size WxH]\n"
            "       quillon-demo --capture OUT.mp4 [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n"
            "\n"
@@ -26,6 +26,9 @@ const char *UsageText(void)
            "  --size WxH         window size, or the size of the --shot picture or --capture video\n"
            "  --start SECONDS    begin the show and its music at SECONDS of show time (0 to below\n"
            "                     137); the show then ends after 137 - SECONDS seconds\n"
+           "  --loop FROM TO     play from FROM to TO seconds of show time and back to FROM, music\n"
+           "                     included, over and over until Escape\n"
+           "  --hud              start with the heads-up display on (H turns it on and off)\n"
            "  --shot SECONDS OUT.png\n"
            "                     render the frame at SECONDS of show time (0 to 137) into a PNG\n"
            "                     (default 1920x1080) and exit; needs no display, sound or song.wav\n"
@@ -35,7 +38,18 @@ const char *UsageText(void)
            "  --fps N            frames a second of the video, 1 to 240 (default 60)\n"
            "  --from SECONDS     show time of the video's first frame (default 0)\n"
            "  --to SECONDS       show time the video ends at (default 137)\n"
-           "  --help             show this text\n";
+           "  --help             show this text\n"
+           "\n"
+           "Keys while the show plays:\n"
+           "  Space, K           pause and play\n"
+           "  Left, Right        5 s back, forward (with Shift: one beat)\n"
+           "  J, L               10 s back, forward\n"
+           "  Home, 0 to 9       to the start; to 0 %, 10 %, ..., 90 % of the show\n"
+           "  comma, period      while paused: one frame back, forward\n"
+           "  F                  full screen on and off\n"
+           "  M                  music off and on\n"
+           "  H                  heads-up display on and off\n"
+           "  Escape             end the show\n";
 }
 
 static bool ParseSize(const char *text, int *width, int *height)
@@ -76,7 +90,7 @@ static bool ParseFramesPerSecond(const char *text, int *framesPerSecond)
 
 // Which options were given, for the checks that need all of them.
 struct Given {
-    bool size, start, fps, from, to;
+    bool size, start, fps, from, to, loop;
 };
 
 static bool Fail(char *error, int errorSize, const char *message, const char *value = "")
@@ -91,6 +105,8 @@ static bool Finish(ShowOptions *options, Given given, char *error, int errorSize
     const ShowMode mode = options->mode;
     if (mode != ShowMode::LIVE && options->windowed) return Fail(error, errorSize, "--windowed is for the live show only");
     if (mode != ShowMode::LIVE && given.start) return Fail(error, errorSize, "--start is for the live show only");
+    if (mode != ShowMode::LIVE && (given.loop || options->hud)) return Fail(error, errorSize, "--loop and --hud are for the live show only");
+    if (given.start && given.loop) return Fail(error, errorSize, "--start and --loop cannot both be given (--loop starts at FROM)");
     if (mode != ShowMode::CAPTURE && (given.fps || given.from || given.to)) {
         return Fail(error, errorSize, "--fps, --from and --to need --capture");
     }
@@ -145,6 +161,20 @@ bool ParseOptions(int argc, const char *const *argv, ShowOptions *options, char 
                 return Fail(error, errorSize, "bad --start '%s': expected seconds from 0 to below 137", argv[i]);
             }
             given.start = true;
+        } else if (strcmp(arg, "--hud") == 0) {
+            options->hud = true;
+        } else if (strcmp(arg, "--loop") == 0) {
+            if (i + 2 >= argc) return Fail(error, errorSize, "--loop needs FROM and TO");
+            char what[96];
+            snprintf(what, sizeof(what), "'%s %s'", argv[i + 1], argv[i + 2]);
+            if (!ParseSeconds(argv[i + 1], &options->loopFrom) || !ParseSeconds(argv[i + 2], &options->loopTo) ||
+                lround((double)options->loopTo * 60.0) <= lround((double)options->loopFrom * 60.0)) {
+                return Fail(error, errorSize, "bad --loop %s: expected FROM and TO in seconds from 0 to 137, TO later", what);
+            }
+            i += 2;
+            options->loop = true;
+            options->startSeconds = options->loopFrom;
+            given.loop = true;
         } else if (strcmp(arg, "--shot") == 0 || strcmp(arg, "--capture") == 0) {
             const bool shot = arg[2] == 's';
             if (options->mode != ShowMode::LIVE) return Fail(error, errorSize, "only one of --shot and --capture can be given");

@@ -10,6 +10,10 @@ struct ShowOptions {
     int width = 0;                  // window, picture or video size
     int height = 0;
     float startSeconds = 0.0f;      // --start: show time the live show begins at
+    bool hud = false;               // --hud: the heads-up display on from the start
+    bool loop = false;              // --loop: play loopFrom to loopTo over and over
+    float loopFrom = 0.0f;
+    float loopTo = 0.0f;
     float shotSeconds = 0.0f;       // show time of the frame --shot renders
     const char *shotPath = nullptr;
     const char *capturePath = nullptr;  // --capture: the video file

@@ -18,6 +18,27 @@ static const float PETALS_END = 67.5f;
 static const float TITLE_CARD_END = 8.5f;
 static const float CLOSING_TEXT_START = 130.0f;
 
+const ShowSection SHOW_SECTIONS[SHOW_SECTION_COUNT] = {
+    { "title", 0.0f },           { "road", TITLE_CARD_END },  { "skyline", SKYLINE_START },
+    { "petals", SWAY_START },    { "arcs", PETALS_END },      { "sun", SUN_RISE_TIME },
+    { "flash", FLASH_START },    { "tunnel", TUNNEL_START },  { "burst", BURST_TIME },
+    { "closing", CLOSING_TEXT_START },
+};
+
+const char *ShowSectionName(float t)
+{
+    int section = 0;
+    while (section + 1 < SHOW_SECTION_COUNT && t >= SHOW_SECTIONS[section + 1].start) section++;
+    return SHOW_SECTIONS[section].name;
+}
+
+static void (*showOverlay)(float t) = nullptr;
+
+void SetShowOverlay(void (*drawOverlay)(float t))
+{
+    showOverlay = drawOverlay;
+}
+
 void InitShowLayouts(void)
 {
     InitStarfield();
@@ -57,6 +78,7 @@ void DrawShowFrame(float t)
         if (t < TITLE_CARD_END) DrawTitleCard(t);
     }
     if (t >= CLOSING_TEXT_START && t <= SHOW_LENGTH_SECONDS) DrawClosingText();
+    if (showOverlay != nullptr) showOverlay(t);
 
     EndDrawing();
 }
@@ -64,8 +86,15 @@ void DrawShowFrame(float t)
 bool ReplayShow(const ShowReplay &replay)
 {
     SetFixedFrameTime(1.0f / (float)replay.framesPerSecond);
+    if (replay.firstFrame > 0) {
+        // The clock reports the fixed step only after a frame ends with it set: end an empty
+        // one, so the first frame stepped has the frame time it had in a run from frame 0.
+        SetDrawingEnabled(false);
+        BeginDrawing();
+        EndDrawing();
+    }
     bool finished = true;
-    for (int frame = 0; frame <= replay.lastFrame && finished; frame++) {
+    for (int frame = replay.firstFrame; frame <= replay.lastFrame && finished; frame++) {
         bool drawn = frame >= replay.firstDrawnFrame;
         SetDrawingEnabled(drawn);
         float t = (float)frame / (float)replay.framesPerSecond;

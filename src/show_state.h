@@ -9,9 +9,11 @@ constexpr float SHOW_LENGTH_SECONDS = 137.0f;   // wall-clock length of the show
 
 // Section starts, in seconds of show time.
 constexpr float ROAD_TRAVEL_START = 7.5f;
+constexpr float SKYLINE_START = 22.5f;
 constexpr float SWAY_START = 37.5f;
 constexpr float SWAY_END = 67.5f;
 constexpr float SUN_RISE_TIME = 90.0f;
+constexpr float FLASH_START = 96.5f;
 constexpr float TUNNEL_START = 97.5f;
 constexpr float WANDER_START = 112.5f;
 constexpr float WANDER_END = 117.5f;

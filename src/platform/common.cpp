@@ -87,6 +87,16 @@ void SetRandomSeed(unsigned int seed)
     }
 }
 
+RandomState GetRandomState(void)
+{
+    return RandomState{ { randomState[0], randomState[1], randomState[2], randomState[3] } };
+}
+
+void SetRandomState(RandomState state)
+{
+    for (int i = 0; i < 4; i++) randomState[i] = state.words[i];
+}
+
 int GetRandomValue(int min, int max)
 {
     if (min > max) { int swap = min; min = max; max = swap; }

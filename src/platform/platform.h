@@ -51,6 +51,15 @@ enum ConfigFlags {
     FLAG_OFFSCREEN = 0x00010000,         // beyond raylib: render into an offscreen target, no display (web: a canvas of exactly the size asked)
 };
 
+// raylib's key codes, those the show's controls use.
+enum KeyboardKey {
+    KEY_NULL = 0, KEY_SPACE = 32, KEY_COMMA = 44, KEY_PERIOD = 46,
+    KEY_ZERO = 48, KEY_ONE, KEY_TWO, KEY_THREE, KEY_FOUR, KEY_FIVE, KEY_SIX, KEY_SEVEN, KEY_EIGHT, KEY_NINE,
+    KEY_F = 70, KEY_H = 72, KEY_J = 74, KEY_K = 75, KEY_L = 76, KEY_M = 77,
+    KEY_ESCAPE = 256, KEY_RIGHT = 262, KEY_LEFT = 263, KEY_HOME = 268,
+    KEY_LEFT_SHIFT = 340, KEY_RIGHT_SHIFT = 344,
+};
+
 enum TraceLogLevel { LOG_ALL = 0, LOG_TRACE, LOG_DEBUG, LOG_INFO, LOG_WARNING, LOG_ERROR, LOG_FATAL, LOG_NONE };
 
 //------------------------------------------------------------------------------------------------
@@ -72,6 +81,18 @@ void BeginMode3D(Camera3D camera);                         // flush; perspective
 void EndMode3D(void);                                      // flush; back to 2D pixels, depth test off
 double GetTime(void);                                      // seconds since InitWindow, high resolution
 float GetFrameTime(void);                                  // duration of the previous frame; 0 in the first
+void PollInputEvents(void);                                // what EndDrawing polls, without drawing a frame
+void WaitTime(double seconds);                             // sleep; the process uses no CPU meanwhile
+bool IsWindowResized(void);                                // the last poll saw a new size
+void ToggleFullscreen(void);                               // full screen (at the monitor's size) on and off
+bool IsWindowFullscreen(void);                             // true while full screen
+
+//------------------------------------------------------------------------------------------------
+// Keyboard: the state of the last poll (EndDrawing or PollInputEvents)
+//------------------------------------------------------------------------------------------------
+bool IsKeyPressed(int key);        // went down during the last poll, however briefly
+bool IsKeyPressedRepeat(int key);  // the system repeated it, held, during the last poll
+bool IsKeyDown(int key);           // held down after the last poll
 
 //------------------------------------------------------------------------------------------------
 // Shapes
@@ -82,6 +103,7 @@ void DrawCylinderEx(Vector3 startPos, Vector3 endPos, float startRadius, float e
 void DrawTriangle3D(Vector3 v1, Vector3 v2, Vector3 v3, Color color);            // front when counter-clockwise
 void DrawCircleV(Vector2 center, float radius, Color color);                     // 36-segment filled disc
 void DrawPixelV(Vector2 position, Color color);                                  // 1x1 quad at (x, y)
+void DrawRectangle(int posX, int posY, int width, int height, Color color);      // filled, top-left at (x, y)
 void DrawText(const char *text, int posX, int posY, int fontSize, Color color);  // top-left at (x, y), fontSize tall
 int MeasureText(const char *text, int fontSize);                                 // width DrawText draws
 
@@ -106,9 +128,12 @@ bool IsMusicValid(Music music);                  // true when the stream holds m
 void UnloadMusicStream(Music music);             // close the file and free the stream
 void PlayMusicStream(Music music);               // start from the beginning
 void StopMusicStream(Music music);               // stop and rewind
-void SeekMusicStream(Music music, float position); // move a playing stream to position seconds
+void SeekMusicStream(Music music, float position); // move a playing or paused stream to position seconds
+void PauseMusicStream(Music music);              // hold a playing stream where it is heard
+void ResumeMusicStream(Music music);             // play a paused stream on from where it was held
+void SetMusicVolume(Music music, float volume);  // 1 full, 0 silent; the clock runs on either way
 void UpdateMusicStream(Music music);             // refill the stream from the file; call every frame
-float GetMusicTimePlayed(Music music);           // seek position + seconds the output consumed since; never goes back between seeks
+float GetMusicTimePlayed(Music music);           // seek position + seconds the output consumed since; never goes back between seeks; held while paused
 float GetMusicTimeLength(Music music);           // length of the track in seconds
 
 //------------------------------------------------------------------------------------------------
@@ -124,6 +149,13 @@ void SetFixedFrameTime(float seconds);
 // With drawing disabled, clears and shapes return at once; frame bookkeeping still runs, so a
 // show can be stepped through frames it does not need to draw.
 void SetDrawingEnabled(bool enabled);
+// The window system asked for the window to be painted again (exposed, or moved to another
+// display) during the last poll; a program that draws only on change redraws then.
+bool IsWindowExposed(void);
+// The state of GetRandomValue's generator, so a run can be taken up again where it was.
+struct RandomState { uint32_t words[4]; };
+RandomState GetRandomState(void);
+void SetRandomState(RandomState state);
 // Writes the last finished frame (after EndDrawing) as an opaque RGB PNG. Returns false and logs
 // an ERROR naming the file and the cause when it cannot.
 bool SaveScreenPng(const char *fileName);

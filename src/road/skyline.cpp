@@ -4,8 +4,8 @@
 #include "road/skyline.h"
 
 #include "platform/platform.h"
+#include "show_state.h"
 
-static const float SKYLINE_START = 22.5f;
 static const int BUILDING_COUNT = 55;  // indices 0..54, 27 left out for the road
 static const int ROAD_GAP_INDEX = 27;
 static const int WINDOW_ROWS = 8;

@@ -6,7 +6,6 @@
 #include "show_state.h"
 
 static const Color GLOW_COLOR = { 253, 249, 0, 255 };
-static const float FLASH_START = 96.5f;
 static const float FLASH_PEAK = 96.75f;
 
 static float Clamp01(float value)

@@ -84,7 +84,7 @@ TEST(MainLoop, StepsAsTheBrowserTakesThemMatchTheLoop)
     ASSERT_TRUE(OpenShowWindow(LiveOptions()));
     ASSERT_TRUE(CheckShowMusic());
     LiveShow show;
-    StartLiveShow(&show, 0.0f);
+    StartLiveShow(&show, LiveOptions());
     int frames = 0;
     while (LiveShowFrame(&show)) frames++;
     StopLiveShow(&show);
@@ -400,20 +400,20 @@ TEST(MainLoop, StartContinuesTheFixedStepReplay)
         startTime = start;
         recorder.musicTime = start;  // the first live frame: the music is where the seek put it
         recorder.frameTime = 1.0f / 60.0f;
-        recorder.onEndDrawing = [](int framesDone) {
-            if (framesDone == (int)lround(startTime * 60.0f) + 1) recorder.closeRequested = true;
-        };
+        recorder.onEndDrawing = [](int framesDone) { recorder.closeRequested = framesDone == 1; };
         ShowOptions options = LiveOptions();
         options.startSeconds = start;
         EXPECT_EQ(RunLiveShow(options), 0);
         ExpectSame(Take(), replayed);
-        // The replay draws nothing; the music starts after it, at the start.
-        EXPECT_EQ(CallsOf(Call::END_DRAWING).size(), (size_t)frame + 1) << start;
+        // The replay draws nothing (its frames are only counted); the music starts after it, at
+        // the start, and then the one live frame is drawn.
+        EXPECT_GE(RecordedCount(Call::END_DRAWING), frame + 1) << start;
+        EXPECT_EQ(CallsOf(Call::END_DRAWING).size(), 1u) << start;
         EXPECT_EQ(CallsOf(Call::CLEAR_BACKGROUND).size(), 1u) << start;
         std::vector<Call> sequence = CallSequence();
         auto play = std::find(sequence.begin(), sequence.end(), Call::PLAY_MUSIC_STREAM);
         ASSERT_NE(play, sequence.end());
-        EXPECT_EQ(std::count(sequence.begin(), play, Call::END_DRAWING), frame) << start;
+        EXPECT_EQ(std::count(sequence.begin(), play, Call::END_DRAWING), 0) << start;
         ASSERT_EQ(*(play + 1), Call::SEEK_MUSIC_STREAM);
         EXPECT_EQ(CallsOf(Call::SEEK_MUSIC_STREAM)[0].size[0], start);
     }
@@ -424,21 +424,21 @@ TEST(MainLoop, StartShortensTheWallClockLimit)
     // From 100 s the show has 37 s left: a frame starting at 36.99 s is drawn, one at 37 s is not.
     ResetRecorder();
     recorder.onEndDrawing = [](int framesDone) {
-        if (framesDone <= 6000) return;  // the replay of frames 0 to 5999
-        recorder.time = (framesDone == 6001) ? 36.99 : 37.0;
-        recorder.closeRequested = framesDone > 6010;  // ends a broken limit quickly
+        recorder.time = (framesDone == 1) ? 36.99 : 37.0;
+        recorder.closeRequested = framesDone > 10;  // ends a broken limit quickly
     };
     ShowOptions options = LiveOptions();
     options.startSeconds = 100.0f;
     EXPECT_EQ(RunLiveShow(options), 0);
-    EXPECT_EQ(CallsOf(Call::END_DRAWING).size(), 6000u + 2u);
+    EXPECT_EQ(CallsOf(Call::END_DRAWING).size(), 2u);
 }
 
 TEST(Shot, ReplaysAtSixtyFramesPerSecondAndDrawsOnlyTheLast)
 {
     ResetRecorder();
     EXPECT_EQ(RenderShot(ShotOptions(20.0f)), 0);
-    EXPECT_EQ(CallsOf(Call::END_DRAWING).size(), 1201u);
+    EXPECT_EQ(RecordedCount(Call::END_DRAWING), 1201);
+    EXPECT_EQ(CallsOf(Call::END_DRAWING).size(), 1u);
     EXPECT_EQ(CallsOf(Call::CLEAR_BACKGROUND).size(), 1u);
     EXPECT_EQ(CallsOf(Call::DRAW_LINE_3D).size(), 21u);
     EXPECT_EQ(CallsOf(Call::SET_CONFIG_FLAGS)[0].number, FLAG_OFFSCREEN);
@@ -452,11 +452,11 @@ TEST(Shot, RoundsToTheNearestFrame)
     ResetRecorder();
     ShowOptions options = ShotOptions(0.0083f);
     RenderShot(options);
-    EXPECT_EQ(CallsOf(Call::END_DRAWING).size(), 1u);
+    EXPECT_EQ(RecordedCount(Call::END_DRAWING), 1);
     ResetRecorder();
     options.shotSeconds = 0.0084f;
     RenderShot(options);
-    EXPECT_EQ(CallsOf(Call::END_DRAWING).size(), 2u);
+    EXPECT_EQ(RecordedCount(Call::END_DRAWING), 2);
 }
 
 }  // namespace

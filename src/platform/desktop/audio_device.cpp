@@ -33,7 +33,7 @@ void MixStream(MusicContext *music, float *out, uint32_t frames, uint64_t now)
     if (music->state.load(std::memory_order_acquire) != MUSIC_PLAYING) return;
     // Read before the ring: once the producer is done, every frame it wrote is visible below.
     const bool producerDone = music->producerDone.load(std::memory_order_acquire);
-    const uint32_t taken = RingMixInto(music->ring, out, frames);
+    const uint32_t taken = RingMixInto(music->ring, out, frames, music->volume.load(std::memory_order_relaxed));
     const uint64_t before = music->consumed;
     music->consumed = before + taken;
     PublishClock(music->clock, ClockSample{ before, music->consumed, now });

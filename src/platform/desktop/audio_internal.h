@@ -53,7 +53,7 @@ double SmoothFrames(ClockSample sample, uint64_t now, uint64_t ticksPerSecond, i
 //------------------------------------------------------------------------------------------------
 // Music streams
 //------------------------------------------------------------------------------------------------
-enum MusicState { MUSIC_STOPPED = 0, MUSIC_PLAYING, MUSIC_ENDED };
+enum MusicState { MUSIC_STOPPED = 0, MUSIC_PLAYING, MUSIC_ENDED, MUSIC_PAUSED };
 
 // libsndfile reads through our own callbacks on `fd` and keeps this record's address, so it
 // stays where it was opened until CloseMusicFile.
@@ -98,6 +98,7 @@ struct MusicContext {
     // Shared with the callback.
     std::atomic<int> state;            // MusicState; the callback only turns PLAYING into ENDED
     std::atomic<bool> producerDone;    // every frame of the track is in the ring
+    std::atomic<float> volume;         // SetMusicVolume: the gain the callback mixes with
     uint64_t consumed;                 // callback only (reset under the device lock)
     PlayClock clock;
 };

@@ -32,8 +32,9 @@ inline void RingCommit(AudioRing &ring, uint32_t frames)
     ring.writeFrames.store(ring.writeFrames.load(std::memory_order_relaxed) + frames, std::memory_order_release);
 }
 
-// Consumer: adds up to `frames` frames into out (mixing) and returns how many it took.
-inline uint32_t RingMixInto(AudioRing &ring, float *out, uint32_t frames)
+// Consumer: adds up to `frames` frames into out (mixing), scaled by gain, and returns how many
+// it took. Gain 1 adds the samples unchanged.
+inline uint32_t RingMixInto(AudioRing &ring, float *out, uint32_t frames, float gain = 1.0f)
 {
     const uint64_t read = ring.readFrames.load(std::memory_order_relaxed);
     const uint64_t write = ring.writeFrames.load(std::memory_order_acquire);
@@ -44,7 +45,7 @@ inline uint32_t RingMixInto(AudioRing &ring, float *out, uint32_t frames)
     uint32_t index = (uint32_t)(read & mask) * (uint32_t)ring.channels;
     const uint32_t wrap = ring.capacityFrames * (uint32_t)ring.channels;
     for (uint32_t i = 0; i < samples; i++) {
-        out[i] += ring.samples[index];
+        out[i] += ring.samples[index] * gain;
         if (++index == wrap) index = 0;
     }
     ring.readFrames.store(read + count, std::memory_order_release);

@@ -24,12 +24,17 @@ struct DesktopWindow {
     uint64_t frameCount;         // frames finished by EndDrawing
     float frameTime;             // GetFrameTime
     float fixedFrameTime;        // SetFixedFrameTime; 0 measures
+    bool resized;                // the last poll saw a new size
+    bool exposed;                // the last poll saw a request to paint again
+    int windowedWidth, windowedHeight;  // the size ToggleFullscreen returns to
 };
 
 extern DesktopWindow desktopWindow;
 
-// Reads all pending SDL events: close requests, Escape, size changes.
+// Reads all pending SDL events: close requests, Escape, keys, size changes, exposure.
 void PollWindowEvents(void);
+// Forgets the keys' state, for a window just opened.
+void ResetKeyboard(void);
 
 // Sleeps, then spins, until the next frame of the paced cadence is due.
 void PaceFrame(void);

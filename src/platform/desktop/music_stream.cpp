@@ -61,6 +61,7 @@ Music LoadMusicStream(const char *fileName)
     music->length = (double)source.frames / (double)source.sampleRate;
     music->endSeconds = music->length;
     music->looping = true;
+    music->volume.store(1.0f, std::memory_order_relaxed);
     music->silent = !AudioDeviceOpen();
     const char *cause = nullptr;
     if (!music->silent && !PrepareDevicePath(music, &cause)) {
@@ -229,22 +230,11 @@ static void RestartAt(MusicContext *music)
     PublishClock(music->clock, ClockSample{ seekDeviceFrames, seekDeviceFrames, SDL_GetPerformanceCounter() });
 }
 
-void SeekMusicStream(Music music, float position)
+// Decoding restarts at the frame `seconds` falls on: the ring empty, the clock there.
+static void RestartDeviceAt(MusicContext *context, int64_t frame)
 {
-    MusicContext *context = Context(music);
-    if (!context || context->state.load(std::memory_order_acquire) == MUSIC_STOPPED) return;
-    FollowDevice(context);
     const MusicFile &source = context->source;
-    const int64_t frame = std::clamp((int64_t)std::llround((double)position * source.sampleRate), (int64_t)0, source.frames);
     const double seconds = (double)frame / (double)source.sampleRate;
-    context->floorSeconds = seconds;  // a seek may go back; from there time moves on again
-    context->endSeconds = context->length;
-    if (context->silent) {
-        const double ticks = seconds * (double)SDL_GetPerformanceFrequency();
-        context->silentStart = SDL_GetPerformanceCounter() - (uint64_t)ticks;  // wraps harmlessly
-        context->state.store(MUSIC_PLAYING, std::memory_order_release);
-        return;
-    }
     seekDeviceFrames = (uint64_t)std::llround(seconds * (double)context->deviceRate);
     WithDeviceLocked(RestartAt, context);
     sf_seek(source.file, frame, SEEK_SET);
@@ -255,7 +245,65 @@ void SeekMusicStream(Music music, float position)
     context->ringTarget = 0;
     context->silenceFed = 0;
     FillRing(context);
+}
+
+static int64_t FrameAt(const MusicContext *context, double seconds)
+{
+    const MusicFile &source = context->source;
+    return std::clamp((int64_t)std::llround(seconds * source.sampleRate), (int64_t)0, source.frames);
+}
+
+// The silent clock reads `seconds` now.
+static void SetSilentClock(MusicContext *context, double seconds)
+{
+    const double ticks = seconds * (double)SDL_GetPerformanceFrequency();
+    context->silentStart = SDL_GetPerformanceCounter() - (uint64_t)ticks;  // wraps harmlessly
+}
+
+void SeekMusicStream(Music music, float position)
+{
+    MusicContext *context = Context(music);
+    if (!context) return;
+    const int state = context->state.load(std::memory_order_acquire);
+    if (state == MUSIC_STOPPED) return;
+    FollowDevice(context);
+    const int64_t frame = FrameAt(context, (double)position);
+    const double seconds = (double)frame / (double)context->source.sampleRate;
+    context->floorSeconds = seconds;  // a seek may go back; from there time moves on again
+    context->endSeconds = context->length;
+    // A paused stream only moves its mark; it plays on from there when resumed.
+    if (state == MUSIC_PAUSED) return;
+    if (context->silent) SetSilentClock(context, seconds);
+    else RestartDeviceAt(context, frame);
     context->state.store(MUSIC_PLAYING, std::memory_order_release);
+}
+
+void PauseMusicStream(Music music)
+{
+    MusicContext *context = Context(music);
+    if (!context || context->state.load(std::memory_order_acquire) != MUSIC_PLAYING) return;
+    // Held at what is heard now, to the file's sample: resuming starts there, so the frames the
+    // device had been given but not yet played are heard again rather than skipped.
+    const double heard = (double)GetMusicTimePlayed(music);
+    context->floorSeconds = (double)FrameAt(context, heard) / (double)context->source.sampleRate;
+    context->state.store(MUSIC_PAUSED, std::memory_order_release);
+}
+
+void ResumeMusicStream(Music music)
+{
+    MusicContext *context = Context(music);
+    if (!context || context->state.load(std::memory_order_acquire) != MUSIC_PAUSED) return;
+    FollowDevice(context);
+    const double seconds = context->floorSeconds;
+    if (context->silent) SetSilentClock(context, seconds);
+    else RestartDeviceAt(context, FrameAt(context, seconds));
+    context->state.store(MUSIC_PLAYING, std::memory_order_release);
+}
+
+void SetMusicVolume(Music music, float volume)
+{
+    MusicContext *context = Context(music);
+    if (context) context->volume.store(std::clamp(volume, 0.0f, 1.0f), std::memory_order_relaxed);
 }
 
 //------------------------------------------------------------------------------------------------
@@ -294,8 +342,7 @@ static void ContinueSilently(MusicContext *music)
     if (state == MUSIC_PLAYING) seconds = std::max(seconds, DeviceSeconds(music, state));
     DetachStream(music);
     music->silent = true;
-    const double ticks = seconds * (double)SDL_GetPerformanceFrequency();
-    music->silentStart = SDL_GetPerformanceCounter() - (uint64_t)ticks;  // wraps harmlessly
+    SetSilentClock(music, seconds);
 }
 
 static void FollowDevice(MusicContext *music)
@@ -310,6 +357,7 @@ float GetMusicTimePlayed(Music music)
     FollowDevice(context);
     const int state = context->state.load(std::memory_order_acquire);
     if (state == MUSIC_STOPPED) return 0.0f;
+    if (state == MUSIC_PAUSED) return (float)(context->looping ? std::fmod(context->floorSeconds, context->length) : context->floorSeconds);
     if (state == MUSIC_ENDED && context->silent) return (float)context->endSeconds;
     double seconds = context->silent ? SilentSeconds(context) : DeviceSeconds(context, state);
     if (seconds < context->floorSeconds) seconds = context->floorSeconds;  // never back

@@ -12,6 +12,10 @@
 
 DesktopWindow desktopWindow;
 
+// The window a full-screen start returns to when full screen is turned off.
+static const int WINDOWED_WIDTH = 1280;
+static const int WINDOWED_HEIGHT = 720;
+
 void SetConfigFlags(unsigned int flags)
 {
     desktopWindow.flags |= flags;
@@ -146,6 +150,9 @@ void InitWindow(int width, int height, const char *title)
     desktopWindow.frameCount = 0;
     desktopWindow.frameTime = 0.0f;
     desktopWindow.shouldClose = false;
+    desktopWindow.windowedWidth = fullscreen ? WINDOWED_WIDTH : width;
+    desktopWindow.windowedHeight = fullscreen ? WINDOWED_HEIGHT : height;
+    ResetKeyboard();
     SetRandomSeed((unsigned int)time(nullptr) ^ (unsigned int)desktopWindow.counterStart);
     desktopWindow.ready = true;
     batch.active = desktopWindow.drawingEnabled;
@@ -191,25 +198,21 @@ void ShowCursor(void)
     if (desktopWindow.ready) SDL_ShowCursor(SDL_ENABLE);
 }
 
-void PollWindowEvents(void)
+bool IsWindowFullscreen(void)
 {
-    SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
-        switch (event.type) {
-        case SDL_QUIT: desktopWindow.shouldClose = true; break;
-        case SDL_KEYDOWN:
-            if (event.key.keysym.sym == SDLK_ESCAPE) desktopWindow.shouldClose = true;
-            break;
-        case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) desktopWindow.shouldClose = true;
-            // The offscreen target keeps its size; a live window's viewport follows next frame.
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !desktopWindow.offscreen) {
-                desktopWindow.screenWidth = event.window.data1;
-                desktopWindow.screenHeight = event.window.data2;
-                SDL_GL_GetDrawableSize(desktopWindow.window, &desktopWindow.framebufferWidth, &desktopWindow.framebufferHeight);
-            }
-            break;
-        default: break;
-        }
+    return desktopWindow.ready && (SDL_GetWindowFlags(desktopWindow.window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void ToggleFullscreen(void)
+{
+    if (!desktopWindow.ready || desktopWindow.offscreen) return;
+    if (IsWindowFullscreen()) {
+        SDL_SetWindowFullscreen(desktopWindow.window, 0);
+        SDL_SetWindowSize(desktopWindow.window, desktopWindow.windowedWidth, desktopWindow.windowedHeight);
+        SDL_SetWindowPosition(desktopWindow.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    } else {
+        SDL_GetWindowSize(desktopWindow.window, &desktopWindow.windowedWidth, &desktopWindow.windowedHeight);
+        SDL_SetWindowFullscreen(desktopWindow.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
+    // The new size arrives as an event; the scenes follow it from the next frame.
 }

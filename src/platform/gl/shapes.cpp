@@ -143,10 +143,8 @@ void DrawCircleV(Vector2 center, float radius, Color color)
     }
 }
 
-void DrawPixelV(Vector2 position, Color color)
+static void DrawQuad(float x0, float y0, float x1, float y1, Color color)
 {
-    if (!batch.active) return;
-    const float x0 = position.x, y0 = position.y, x1 = position.x + 1.0f, y1 = position.y + 1.0f;
     Vertex *v = BatchAppend(DRAW_TRIANGLES, 6);
     PutVertex(&v[0], x0, y0, 0.0f, color);
     PutVertex(&v[1], x0, y1, 0.0f, color);
@@ -154,4 +152,16 @@ void DrawPixelV(Vector2 position, Color color)
     PutVertex(&v[3], x0, y0, 0.0f, color);
     PutVertex(&v[4], x1, y1, 0.0f, color);
     PutVertex(&v[5], x1, y0, 0.0f, color);
+}
+
+void DrawPixelV(Vector2 position, Color color)
+{
+    if (!batch.active) return;
+    DrawQuad(position.x, position.y, position.x + 1.0f, position.y + 1.0f, color);
+}
+
+void DrawRectangle(int posX, int posY, int width, int height, Color color)
+{
+    if (!batch.active || width <= 0 || height <= 0) return;
+    DrawQuad((float)posX, (float)posY, (float)(posX + width), (float)(posY + height), color);
 }

@@ -11,6 +11,11 @@ static bool windowReady = false;
 static bool drawingEnabled = true;
 static float fixedFrameTime = 0.0f;
 static int framesDone = 0;
+static int framesDrawn = 0;
+static int pollsDone = 0;
+// What the last poll saw; the script's keys are taken up at each poll.
+static std::vector<int> keysPressed, keysRepeated;
+static bool resized = false, exposed = false, fullscreen = false;
 
 static const int CALL_KINDS = 64;
 static int callCounts[CALL_KINDS];
@@ -19,7 +24,9 @@ static RecordedCall notKept;  // what calls write to while keepCalls is off
 static RecordedCall &Record(Call call)
 {
     if ((int)call < CALL_KINDS) callCounts[(int)call]++;
-    if (!recorder.keepCalls) {
+    // Calls of frames stepped with drawing off are counted, not kept: a replay of thousands of
+    // frames would drown the frames a test looks at.
+    if (!recorder.keepCalls || !drawingEnabled) {
         notKept = RecordedCall{};
         notKept.call = call;
         return notKept;
@@ -32,7 +39,7 @@ static RecordedCall &Record(Call call)
 
 void ResetRecorder(void)
 {
-    recorder = RecorderScript{ 0.0, 0.0f, 0.0f, 1920, 1080, false, false, true, nullptr, true };
+    recorder = RecorderScript{ 0.0, 0.0f, 0.0f, 1920, 1080, false, false, true, nullptr, true, {}, {}, {}, false, false, false, nullptr };
     calls.clear();
     for (int &count : callCounts) count = 0;
     configFlags = 0;
@@ -40,6 +47,11 @@ void ResetRecorder(void)
     drawingEnabled = true;
     fixedFrameTime = 0.0f;
     framesDone = 0;
+    framesDrawn = 0;
+    pollsDone = 0;
+    keysPressed.clear();
+    keysRepeated.clear();
+    resized = exposed = fullscreen = false;
 }
 
 const std::vector<RecordedCall> &RecordedCalls(void) { return calls; }
@@ -95,12 +107,61 @@ void HideCursor(void) { Record(Call::HIDE_CURSOR); }
 void ShowCursor(void) { Record(Call::SHOW_CURSOR); }
 void BeginDrawing(void) { Record(Call::BEGIN_DRAWING); }
 
+// The poll of EndDrawing or PollInputEvents: the scripted keys and window changes become what
+// the show reads until the next poll.
+static void TakeUpScriptedInput(void)
+{
+    keysPressed.swap(recorder.keysPressed);
+    keysRepeated.swap(recorder.keysRepeated);
+    recorder.keysPressed.clear();
+    recorder.keysRepeated.clear();
+    resized = recorder.resized;
+    exposed = recorder.exposed;
+    recorder.resized = recorder.exposed = false;
+}
+
 void EndDrawing(void)
 {
     Record(Call::END_DRAWING);
     framesDone++;
-    if (recorder.onEndDrawing) recorder.onEndDrawing(framesDone);
+    TakeUpScriptedInput();
+    if (!drawingEnabled) return;
+    framesDrawn++;
+    if (recorder.onEndDrawing) recorder.onEndDrawing(framesDrawn);
 }
+
+void PollInputEvents(void)
+{
+    TakeUpScriptedInput();
+    pollsDone++;
+    if (recorder.onPollInputEvents) recorder.onPollInputEvents(pollsDone);
+}
+
+void WaitTime(double seconds)
+{
+    if (seconds > 0.0) recorder.time += seconds;  // the scripted clock moves as a sleep would
+}
+
+bool IsWindowResized(void) { return resized; }
+bool IsWindowExposed(void) { return exposed; }
+bool IsWindowFullscreen(void) { return fullscreen; }
+
+void ToggleFullscreen(void)
+{
+    Record(Call::TOGGLE_FULLSCREEN);
+    fullscreen = !fullscreen;
+}
+
+static bool Holds(const std::vector<int> &keys, int key)
+{
+    for (int k : keys) {
+        if (k == key) return true;
+    }
+    return false;
+}
+bool IsKeyPressed(int key) { return Holds(keysPressed, key); }
+bool IsKeyPressedRepeat(int key) { return Holds(keysRepeated, key); }
+bool IsKeyDown(int key) { return Holds(recorder.keysDown, key); }
 
 void ClearBackground(Color color)
 {
@@ -206,6 +267,16 @@ void DrawPixelV(Vector2 position, Color color)
     entry.color = color;
 }
 
+void DrawRectangle(int posX, int posY, int width, int height, Color color)
+{
+    if (!drawingEnabled) return;
+    RecordedCall &entry = Record(Call::DRAW_RECTANGLE);
+    entry.v[0] = Vector3{ (float)posX, (float)posY, 0.0f };
+    entry.size[0] = (float)width;
+    entry.size[1] = (float)height;
+    entry.color = color;
+}
+
 // Text: MeasureText is the shared layout's (platform/font), the same width as on screen.
 void DrawText(const char *text, int posX, int posY, int fontSize, Color color)
 {
@@ -257,7 +328,27 @@ void SeekMusicStream(Music music, float position)
     RecordedCall &entry = Record(Call::SEEK_MUSIC_STREAM);
     entry.looping = music.looping;
     entry.size[0] = position;
+    if (IsMusicValid(music)) recorder.musicTime = position;
 }
+
+void PauseMusicStream(Music music)
+{
+    Record(Call::PAUSE_MUSIC_STREAM);
+    if (IsMusicValid(music)) recorder.musicPaused = true;
+}
+
+void ResumeMusicStream(Music music)
+{
+    Record(Call::RESUME_MUSIC_STREAM);
+    if (IsMusicValid(music)) recorder.musicPaused = false;
+}
+
+void SetMusicVolume(Music music, float volume)
+{
+    (void)music;
+    Record(Call::SET_MUSIC_VOLUME).size[0] = volume;
+}
+
 float GetMusicTimePlayed(Music music) { return IsMusicValid(music) ? recorder.musicTime : 0.0f; }
 
 float GetMusicTimeLength(Music music)

@@ -13,9 +13,13 @@ enum class Call {
     SET_CONFIG_FLAGS, INIT_WINDOW, CLOSE_WINDOW, HIDE_CURSOR, SHOW_CURSOR,
     BEGIN_DRAWING, END_DRAWING, CLEAR_BACKGROUND, BEGIN_MODE_3D, END_MODE_3D,
     DRAW_LINE_3D, DRAW_CUBE, DRAW_CYLINDER_EX, DRAW_TRIANGLE_3D, DRAW_CIRCLE_V, DRAW_PIXEL_V, DRAW_TEXT,
+    DRAW_RECTANGLE,     // v[0]: top-left corner; size[0], size[1]: width and height
     INIT_AUDIO_DEVICE, CLOSE_AUDIO_DEVICE, LOAD_MUSIC_STREAM, UNLOAD_MUSIC_STREAM,
     PLAY_MUSIC_STREAM, STOP_MUSIC_STREAM, UPDATE_MUSIC_STREAM,
     SEEK_MUSIC_STREAM,  // size[0]: the position
+    PAUSE_MUSIC_STREAM, RESUME_MUSIC_STREAM,
+    SET_MUSIC_VOLUME,   // size[0]: the volume
+    TOGGLE_FULLSCREEN,
 };
 
 // One call and its arguments. Points go to v in argument order (cube, circle and pixel centres
@@ -35,17 +39,27 @@ struct RecordedCall {
 struct RecorderScript {
     double time;             // GetTime
     float frameTime;         // GetFrameTime, unless a fixed frame time is set
-    float musicTime;         // GetMusicTimePlayed of a valid stream
+    float musicTime;         // GetMusicTimePlayed of a valid stream; a seek moves it there
     int screenWidth;
     int screenHeight;
     bool closeRequested;     // WindowShouldClose
     bool windowFails;        // InitWindow fails (IsWindowReady false)
     bool musicFileValid;     // CheckMusicFile and LoadMusicStream succeed
-    // Runs at every EndDrawing with the count of frames finished, to script the next frame.
+    // Runs at every EndDrawing of a frame drawn with drawing on, with the count of such frames,
+    // to script the next frame. Frames stepped with drawing off (a replay) only count calls.
     std::function<void(int framesDone)> onEndDrawing;
     // False: calls are only counted (RecordedCount), so a long run neither grows the log nor
     // allocates.
     bool keepCalls = true;
+    // Keys: pressed (or repeated) during the next poll, and held down.
+    std::vector<int> keysPressed;
+    std::vector<int> keysRepeated;
+    std::vector<int> keysDown;
+    bool musicPaused = false;  // PauseMusicStream sets it, ResumeMusicStream clears it
+    bool resized = false;      // IsWindowResized and IsWindowExposed after the next poll
+    bool exposed = false;
+    // Runs at every PollInputEvents with the count of such polls, to script a paused show.
+    std::function<void(int polls)> onPollInputEvents;
 };
 
 extern RecorderScript recorder;

@@ -50,7 +50,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void QuillonPlay(void)
     playing = true;
     ResetForNextShow();
     HideCursor();
-    StartLiveShow(&show, options.startSeconds);
+    StartLiveShow(&show, options);
     SetPageState("playing");
     emscripten_request_animation_frame_loop(DrawLiveFrame, nullptr);
 }

@@ -1,0 +1,56 @@
+// The key table. Shift turns the arrows' 5 s into one beat, as a finer step through the music.
+#include "show_controls.h"
+
+#include "platform/platform.h"
+#include "show_state.h"
+
+struct KeyControl {
+    int key;
+    Control control;
+    bool repeats;  // held down, the key acts again at the system's repeat rate
+};
+
+static const float ARROW_SECONDS = 5.0f;
+static const float JUMP_SECONDS = 10.0f;
+
+static const KeyControl KEY_CONTROLS[] = {
+    { KEY_SPACE, { ControlKind::PLAY_PAUSE, 0.0f }, false },
+    { KEY_K, { ControlKind::PLAY_PAUSE, 0.0f }, false },
+    { KEY_LEFT, { ControlKind::SEEK_BY, -ARROW_SECONDS }, true },
+    { KEY_RIGHT, { ControlKind::SEEK_BY, ARROW_SECONDS }, true },
+    { KEY_J, { ControlKind::SEEK_BY, -JUMP_SECONDS }, true },
+    { KEY_L, { ControlKind::SEEK_BY, JUMP_SECONDS }, true },
+    { KEY_HOME, { ControlKind::SEEK_TO_FRACTION, 0.0f }, false },
+    { KEY_ZERO, { ControlKind::SEEK_TO_FRACTION, 0.0f }, false },
+    { KEY_ONE, { ControlKind::SEEK_TO_FRACTION, 0.1f }, false },
+    { KEY_TWO, { ControlKind::SEEK_TO_FRACTION, 0.2f }, false },
+    { KEY_THREE, { ControlKind::SEEK_TO_FRACTION, 0.3f }, false },
+    { KEY_FOUR, { ControlKind::SEEK_TO_FRACTION, 0.4f }, false },
+    { KEY_FIVE, { ControlKind::SEEK_TO_FRACTION, 0.5f }, false },
+    { KEY_SIX, { ControlKind::SEEK_TO_FRACTION, 0.6f }, false },
+    { KEY_SEVEN, { ControlKind::SEEK_TO_FRACTION, 0.7f }, false },
+    { KEY_EIGHT, { ControlKind::SEEK_TO_FRACTION, 0.8f }, false },
+    { KEY_NINE, { ControlKind::SEEK_TO_FRACTION, 0.9f }, false },
+    { KEY_COMMA, { ControlKind::STEP_FRAMES, -1.0f }, true },
+    { KEY_PERIOD, { ControlKind::STEP_FRAMES, 1.0f }, true },
+    { KEY_F, { ControlKind::FULLSCREEN, 0.0f }, false },
+    { KEY_M, { ControlKind::MUSIC, 0.0f }, false },
+    { KEY_H, { ControlKind::HUD, 0.0f }, false },
+};
+
+int ReadControls(Control *controls, int maxControls)
+{
+    const bool shift = IsKeyDown(KEY_LEFT_SHIFT) || IsKeyDown(KEY_RIGHT_SHIFT);
+    int count = 0;
+    for (const KeyControl &entry : KEY_CONTROLS) {
+        if (count == maxControls) break;
+        const bool asked = IsKeyPressed(entry.key) || (entry.repeats && IsKeyPressedRepeat(entry.key));
+        if (!asked) continue;
+        Control control = entry.control;
+        if (shift && (entry.key == KEY_LEFT || entry.key == KEY_RIGHT)) {
+            control.amount = control.amount > 0.0f ? BEAT_SECONDS : -BEAT_SECONDS;
+        }
+        controls[count++] = control;
+    }
+    return count;
+}
