@@ -24,7 +24,7 @@ void EndDrawing(void)
                                                             : (float)((now - webWindow.lastFrameEndMs) / 1000.0);
     webWindow.lastFrameEndMs = now;
     // A new page size reaches the scenes from the next frame, as a resized desktop window does.
-    FollowCanvasSize();
+    PollInputEvents();
 }
 
 double GetTime(void)

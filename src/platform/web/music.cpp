@@ -20,6 +20,32 @@ EM_JS(void, SuspendAudio, (void), { if (quillonPage.audio) quillonPage.audio.sus
 EM_JS(void, StartSong, (double offset), { quillonPage.clock.start(offset); });
 EM_JS(void, StopSong, (void), { quillonPage.clock.stop(); });
 EM_JS(double, SongPosition, (void), { return quillonPage.clock.position(); });
+// The playing source goes through a gain node of its own, made when a volume is first set.
+EM_JS(void, SetSongVolume, (double volume), {
+    const page = quillonPage;
+    if (!page.audio) return;
+    if (!page.gain) {
+        page.gain = page.audio.createGain();
+        page.gain.connect(page.audio.destination);
+    }
+    page.gain.gain.value = volume;
+    const source = page.clock.source;
+    if (source) {
+        source.disconnect();
+        source.connect(page.gain);
+    }
+});
+
+// The page plays one stream; while paused its position is held here and the source is stopped.
+static bool paused;
+static double heldSeconds;
+static float volume = 1.0f;
+
+static void StartSongAt(double seconds)
+{
+    StartSong(seconds);
+    if (volume != 1.0f) SetSongVolume((double)volume);
+}
 
 bool CheckMusicFile(const char *, char *why, int whySize)
 {
@@ -66,17 +92,46 @@ void UnloadMusicStream(Music music)
 
 void PlayMusicStream(Music music)
 {
-    if (music.ctxData != nullptr) StartSong(0.0);
+    if (music.ctxData == nullptr) return;
+    paused = false;
+    StartSongAt(0.0);
 }
 
 void StopMusicStream(Music music)
 {
-    if (music.ctxData != nullptr) StopSong();
+    if (music.ctxData == nullptr) return;
+    paused = false;
+    StopSong();
 }
 
 void SeekMusicStream(Music music, float position)
 {
-    if (music.ctxData != nullptr) StartSong((double)position);
+    if (music.ctxData == nullptr) return;
+    const double seconds = position > 0.0f ? (double)position : 0.0;
+    if (paused) heldSeconds = seconds;
+    else StartSongAt(seconds);
+}
+
+void PauseMusicStream(Music music)
+{
+    if (music.ctxData == nullptr || paused) return;
+    heldSeconds = SongPosition();
+    paused = true;
+    StopSong();
+}
+
+void ResumeMusicStream(Music music)
+{
+    if (music.ctxData == nullptr || !paused) return;
+    paused = false;
+    StartSongAt(heldSeconds);
+}
+
+void SetMusicVolume(Music music, float newVolume)
+{
+    if (music.ctxData == nullptr) return;
+    volume = newVolume < 0.0f ? 0.0f : newVolume > 1.0f ? 1.0f : newVolume;
+    SetSongVolume((double)volume);
 }
 
 void UpdateMusicStream(Music)
@@ -85,7 +140,8 @@ void UpdateMusicStream(Music)
 
 float GetMusicTimePlayed(Music music)
 {
-    return (music.ctxData != nullptr) ? (float)SongPosition() : 0.0f;
+    if (music.ctxData == nullptr) return 0.0f;
+    return (float)(paused ? heldSeconds : SongPosition());
 }
 
 float GetMusicTimeLength(Music music)

@@ -21,6 +21,10 @@ extern WebWindow webWindow;
 
 // Sizes the canvas to its place on the page in device pixels; true when the size changed.
 bool FollowCanvasSize(void);
+// Keys on the page's window on and off: pressed keys wait for the next poll (input.cpp).
+void ListenToKeys(bool on);
+// True when the last poll found a new canvas size.
+extern bool canvasResized;
 // Before a show starts again on the same page: forgets an Escape seen during the last one, and
 // its frame timing, so the first frame has frame time 0 as after InitWindow.
 void ResetForNextShow(void);

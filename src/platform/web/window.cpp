@@ -34,13 +34,6 @@ void SetConfigFlags(unsigned int flags)
     webWindow.flags |= flags;
 }
 
-static EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent *event, void *)
-{
-    // Escape ends the show as on the desktop; the browser keeps it to leave full screen first.
-    if (strcmp(event->key, "Escape") == 0) webWindow.shouldClose = true;
-    return EM_FALSE;
-}
-
 bool FollowCanvasSize(void)
 {
     if (webWindow.fixedSize) return false;
@@ -116,7 +109,7 @@ void InitWindow(int width, int height, const char *title)
     }
     TraceLog(LOG_INFO, "WINDOW: %dx%d canvas%s", webWindow.width, webWindow.height, webWindow.fixedSize ? " at a fixed size" : "");
 
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnKeyDown);
+    ListenToKeys(true);
     webWindow.startMs = emscripten_get_now();
     webWindow.lastFrameEndMs = 0.0;
     webWindow.frameTime = 0.0f;
@@ -135,7 +128,7 @@ void CloseWindow(void)
 {
     if (!webWindow.ready) return;
     batch.active = false;
-    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, nullptr);
+    ListenToKeys(false);
     RendererShutdown();
     webWindow.ready = false;
     AbandonWindow();
