@@ -296,3 +296,130 @@ TEST_F(DiskPlayback, StopRewindsAndPlayStartsAgainFromTheTop)
     EXPECT_EQ(RampMismatches(out, sound.first, FRAMES), 0);
     EXPECT_EQ(RampMismatches(out, sound.end - (size_t)FRAMES, FRAMES), 0);
 }
+
+//------------------------------------------------------------------------------------------------
+// Seek, pause and volume: what the device is handed afterwards, to the sample
+//------------------------------------------------------------------------------------------------
+namespace {
+
+// The frames of out that follow silence (the paused or muted gap) from `from` on: where the
+// sound resumes after the first gap of at least minGap zero frames.
+size_t SoundAfterGap(const std::vector<float> &out, size_t from, size_t minGap)
+{
+    const size_t frames = out.size() / 2;
+    size_t zeros = 0;
+    for (size_t i = from; i < frames; i++) {
+        const bool silent = out[2 * i] == 0.0f && out[2 * i + 1] == 0.0f;
+        if (silent) zeros++;
+        else if (zeros >= minGap) return i;
+        else zeros = 0;
+    }
+    return frames;
+}
+
+// The ramp from file frame `first`, `frames` long, compared with out from `at`.
+int RampMismatchesFrom(const std::vector<float> &out, size_t at, int first, int frames)
+{
+    int mismatches = 0;
+    for (int i = 0; i < frames; i++)
+        for (int c = 0; c < 2; c++)
+            if (std::fabs(out[2 * (at + (size_t)i) + (size_t)c] - Ramp(first + i, c) / 32768.0f) > 1.0f / 32768.0f) mismatches++;
+    return mismatches;
+}
+
+}  // namespace
+
+TEST_F(DiskPlayback, ASeekPlaysTheSongOnFromItsTarget)
+{
+    ASSERT_NO_FATAL_FAILURE(Reopen(true));
+    const int FRAMES = 88200;  // 2 s
+    const std::string path = Path("ramp.wav");
+    WriteWav(path, DEVICE_RATE, 2, FRAMES, Ramp);
+    Music music = LoadMusicStream(path.c_str());
+    ASSERT_TRUE(IsMusicValid(music));
+    music.looping = false;
+    PlayUntil(music, 0.2f, 500us);
+    SeekMusicStream(music, 1.5f);
+    EXPECT_GE(GetMusicTimePlayed(music), 1.5f);
+    const std::vector<float> times = ContinueUntil(music, GetMusicTimeLength(music), 500us);
+    EXPECT_EQ(times.back(), GetMusicTimeLength(music));
+    UnloadMusicStream(music);
+
+    // The ramp from the start, then with no gap the ramp from the seek's frame to the end.
+    const std::vector<float> out = Played();
+    const Span sound = SoundSpan(out);
+    size_t jump = sound.first;
+    while (jump < sound.end && RampMismatchesFrom(out, jump, (int)(jump - sound.first), 1) == 0) jump++;
+    ASSERT_GT(jump - sound.first, (size_t)(0.2 * DEVICE_RATE));
+    const int target = 66150;  // 1.5 s
+    ASSERT_EQ(sound.end - jump, (size_t)(FRAMES - target)) << "the rest of the song after the target, once";
+    EXPECT_EQ(RampMismatchesFrom(out, jump, target, FRAMES - target), 0);
+}
+
+TEST_F(DiskPlayback, PauseHoldsThePositionToTheSampleAndPlaysOnFromThere)
+{
+    ASSERT_NO_FATAL_FAILURE(Reopen(true));
+    const int FRAMES = 44100;  // 1 s
+    const std::string path = Path("ramp.wav");
+    WriteWav(path, DEVICE_RATE, 2, FRAMES, Ramp);
+    Music music = LoadMusicStream(path.c_str());
+    ASSERT_TRUE(IsMusicValid(music));
+    music.looping = false;
+    PlayUntil(music, 0.3f, 500us);
+    PauseMusicStream(music);
+    const float held = GetMusicTimePlayed(music);
+    for (float t : KeepReading(music, 20, 5ms)) ASSERT_EQ(t, held) << "the clock moved while paused";
+    SeekMusicStream(music, 0.5f);  // a paused stream moves its mark only
+    EXPECT_EQ(GetMusicTimePlayed(music), 0.5f);
+    for (float t : KeepReading(music, 10, 5ms)) ASSERT_EQ(t, 0.5f) << "a seek while paused started playing";
+    ResumeMusicStream(music);
+    const std::vector<float> times = ContinueUntil(music, GetMusicTimeLength(music), 500us);
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+    EXPECT_GE(times.front(), 0.5f);
+    UnloadMusicStream(music);
+
+    // The ramp from the start up to at least where it was held, silence while paused, then the
+    // ramp from exactly the mark to the end.
+    const std::vector<float> out = Played();
+    const Span sound = SoundSpan(out);
+    const size_t resumed = SoundAfterGap(out, sound.first, DEVICE_RATE / 20);
+    ASSERT_LT(resumed, sound.end);
+    size_t before = sound.first;
+    while (before < resumed && (out[2 * before] != 0.0f || out[2 * before + 1] != 0.0f)) before++;
+    EXPECT_GE((int)(before - sound.first), (int)std::lround(held * DEVICE_RATE)) << "frames before the pause were skipped";
+    EXPECT_EQ(RampMismatches(out, sound.first, (int)(before - sound.first)), 0);
+    const int mark = 22050;
+    ASSERT_EQ(sound.end - resumed, (size_t)(FRAMES - mark));
+    EXPECT_EQ(RampMismatchesFrom(out, resumed, mark, FRAMES - mark), 0);
+}
+
+TEST_F(DiskPlayback, MutedMusicKeepsItsClockAndComesBackInPlace)
+{
+    ASSERT_NO_FATAL_FAILURE(Reopen(true));
+    const int FRAMES = 44100;
+    const std::string path = Path("ramp.wav");
+    WriteWav(path, DEVICE_RATE, 2, FRAMES, Ramp);
+    Music music = LoadMusicStream(path.c_str());
+    ASSERT_TRUE(IsMusicValid(music));
+    music.looping = false;
+    PlayUntil(music, 0.2f, 500us);
+    SetMusicVolume(music, 0.0f);
+    const std::vector<float> muted = ContinueUntil(music, 0.6f, 500us);
+    EXPECT_GE(muted.back(), 0.6f) << "the clock stopped with the sound";
+    SetMusicVolume(music, 1.0f);
+    ContinueUntil(music, GetMusicTimeLength(music), 500us);
+    UnloadMusicStream(music);
+
+    // Every frame played once, in place: the ramp or, while muted, silence.
+    const std::vector<float> out = Played();
+    const Span sound = SoundSpan(out);
+    ASSERT_EQ(sound.end - sound.first, (size_t)FRAMES);
+    int silent = 0, wrong = 0;
+    for (int i = 0; i < FRAMES; i++) {
+        const size_t at = sound.first + (size_t)i;
+        if (out[2 * at] == 0.0f && out[2 * at + 1] == 0.0f) silent++;
+        else wrong += RampMismatchesFrom(out, at, i, 1);
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(silent, DEVICE_RATE / 5) << "muting left the sound on";
+}
