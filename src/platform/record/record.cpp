@@ -124,17 +124,18 @@ void EndDrawing(void)
 {
     Record(Call::END_DRAWING);
     framesDone++;
+    if (drawingEnabled) {
+        framesDrawn++;
+        if (recorder.onEndDrawing) recorder.onEndDrawing(framesDrawn);
+    }
     TakeUpScriptedInput();
-    if (!drawingEnabled) return;
-    framesDrawn++;
-    if (recorder.onEndDrawing) recorder.onEndDrawing(framesDrawn);
 }
 
 void PollInputEvents(void)
 {
-    TakeUpScriptedInput();
     pollsDone++;
     if (recorder.onPollInputEvents) recorder.onPollInputEvents(pollsDone);
+    TakeUpScriptedInput();
 }
 
 void WaitTime(double seconds)

@@ -51,7 +51,8 @@ struct RecorderScript {
     // False: calls are only counted (RecordedCount), so a long run neither grows the log nor
     // allocates.
     bool keepCalls = true;
-    // Keys: pressed (or repeated) during the next poll, and held down.
+    // Keys: pressed (or repeated) during the next poll, and held down. The hooks run inside the
+    // poll, before it takes these up: keys a hook sets are what that poll finds.
     std::vector<int> keysPressed;
     std::vector<int> keysRepeated;
     std::vector<int> keysDown;
