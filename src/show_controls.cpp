@@ -38,19 +38,34 @@ static const KeyControl KEY_CONTROLS[] = {
     { KEY_H, { ControlKind::HUD, 0.0f }, false },
 };
 
+static const KeyControl *Find(int key)
+{
+    for (const KeyControl &entry : KEY_CONTROLS) {
+        if (entry.key == key) return &entry;
+    }
+    return nullptr;
+}
+
+static Control Shifted(const KeyControl &entry, bool shift)
+{
+    Control control = entry.control;
+    if (shift && (entry.key == KEY_LEFT || entry.key == KEY_RIGHT)) {
+        control.amount = control.amount > 0.0f ? BEAT_SECONDS : -BEAT_SECONDS;
+    }
+    return control;
+}
+
 int ReadControls(Control *controls, int maxControls)
 {
     const bool shift = IsKeyDown(KEY_LEFT_SHIFT) || IsKeyDown(KEY_RIGHT_SHIFT);
     int count = 0;
+    // Every press, in order: three taps of a key within one frame step three times.
+    for (int key = GetKeyPressed(); key != KEY_NULL; key = GetKeyPressed()) {
+        const KeyControl *entry = Find(key);
+        if (entry != nullptr && count < maxControls) controls[count++] = Shifted(*entry, shift);
+    }
     for (const KeyControl &entry : KEY_CONTROLS) {
-        if (count == maxControls) break;
-        const bool asked = IsKeyPressed(entry.key) || (entry.repeats && IsKeyPressedRepeat(entry.key));
-        if (!asked) continue;
-        Control control = entry.control;
-        if (shift && (entry.key == KEY_LEFT || entry.key == KEY_RIGHT)) {
-            control.amount = control.amount > 0.0f ? BEAT_SECONDS : -BEAT_SECONDS;
-        }
-        controls[count++] = control;
+        if (entry.repeats && IsKeyPressedRepeat(entry.key) && count < maxControls) controls[count++] = Shifted(entry, shift);
     }
     return count;
 }

@@ -11,6 +11,6 @@ struct Control {
 
 constexpr int MAX_CONTROLS = 24;  // more keys than this in one poll are not all read
 
-// The controls asked for by the keys of the last poll, in the order of the key table. Seeks and
+// The controls asked for by the keys of the last poll, in the order they were pressed. Seeks and
 // frame steps repeat while their key is held. Returns how many were written.
 int ReadControls(Control *controls, int maxControls);

@@ -92,7 +92,8 @@ bool IsWindowFullscreen(void);                             // true while full sc
 //------------------------------------------------------------------------------------------------
 bool IsKeyPressed(int key);        // went down during the last poll, however briefly
 bool IsKeyPressedRepeat(int key);  // the system repeated it, held, during the last poll
-bool IsKeyDown(int key);           // held down after the last poll
+bool IsKeyDown(int key);           // down at some moment of the last poll (held, or tapped in it)
+int GetKeyPressed(void);           // the keys that went down in the last poll, one a call, in order; then 0
 
 //------------------------------------------------------------------------------------------------
 // Shapes

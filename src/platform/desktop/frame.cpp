@@ -40,7 +40,9 @@ void EndDrawing(void)
         desktopWindow.frameTime = (float)((double)(now - desktopWindow.lastFrameEnd) / (double)desktopWindow.counterFrequency);
         desktopWindow.lastFrameEnd = now;
     }
-    PollWindowEvents();
+    // A frame stepped with drawing off (a replay) leaves the events for the next drawn frame:
+    // keys pressed while a seek replays are then still seen as pressed.
+    if (desktopWindow.drawingEnabled) PollWindowEvents();
     desktopWindow.frameCount++;
 }
 

@@ -8,11 +8,16 @@
 #include <ctime>
 
 static const int KEY_CODES = 512;  // raylib's codes used here are all below this
+static const int KEY_QUEUE = 16;   // presses kept in order per poll, as raylib keeps them
 
 struct Keyboard {
-    bool down[KEY_CODES];
+    bool down[KEY_CODES];         // now
+    bool downInPoll[KEY_CODES];   // at some moment of the last poll
     bool pressed[KEY_CODES];
     bool repeated[KEY_CODES];
+    int queue[KEY_QUEUE];         // presses of the last poll, in order
+    int queued;
+    int taken;                    // how many GetKeyPressed has handed out
 };
 static Keyboard keyboard;
 
@@ -45,9 +50,14 @@ static void NoteKey(const SDL_KeyboardEvent &key)
     const int code = RaylibKey(key.keysym.sym);
     if (code == KEY_NULL) return;
     const bool down = key.state == SDL_PRESSED;
-    if (down && key.repeat != 0) keyboard.repeated[code] = true;
-    else if (down) keyboard.pressed[code] = true;
+    if (down && key.repeat != 0) {
+        keyboard.repeated[code] = true;
+    } else if (down) {
+        keyboard.pressed[code] = true;
+        if (keyboard.queued < KEY_QUEUE) keyboard.queue[keyboard.queued++] = code;
+    }
     keyboard.down[code] = down;
+    if (down) keyboard.downInPoll[code] = true;
 }
 
 static void NoteWindowEvent(const SDL_WindowEvent &window)
@@ -74,6 +84,8 @@ void PollWindowEvents(void)
 {
     memset(keyboard.pressed, 0, sizeof keyboard.pressed);
     memset(keyboard.repeated, 0, sizeof keyboard.repeated);
+    memcpy(keyboard.downInPoll, keyboard.down, sizeof keyboard.down);
+    keyboard.queued = keyboard.taken = 0;
     desktopWindow.resized = false;
     desktopWindow.exposed = false;
     SDL_Event event;
@@ -109,4 +121,5 @@ bool IsWindowExposed(void) { return desktopWindow.exposed; }
 static bool Known(int key) { return key > KEY_NULL && key < KEY_CODES; }
 bool IsKeyPressed(int key) { return Known(key) && keyboard.pressed[key]; }
 bool IsKeyPressedRepeat(int key) { return Known(key) && keyboard.repeated[key]; }
-bool IsKeyDown(int key) { return Known(key) && keyboard.down[key]; }
+bool IsKeyDown(int key) { return Known(key) && keyboard.downInPoll[key]; }
+int GetKeyPressed(void) { return keyboard.taken < keyboard.queued ? keyboard.queue[keyboard.taken++] : KEY_NULL; }

@@ -134,13 +134,17 @@ void InitWindow(int width, int height, const char *title)
         SDL_GetWindowSize(desktopWindow.window, &desktopWindow.screenWidth, &desktopWindow.screenHeight);
         SDL_GL_GetDrawableSize(desktopWindow.window, &desktopWindow.framebufferWidth, &desktopWindow.framebufferHeight);
     }
-    if (!RendererInit(desktopWindow.framebufferWidth, desktopWindow.framebufferHeight, desktopWindow.offscreen)) {
+    if (!RendererInit(desktopWindow.framebufferWidth, desktopWindow.framebufferHeight, true)) {
         RendererShutdown();
         AbandonWindow();
         return;
     }
     RendererWarmUp(desktopWindow.screenWidth, desktopWindow.screenHeight, desktopWindow.framebufferWidth, desktopWindow.framebufferHeight);
-    TraceLog(LOG_INFO, "WINDOW: %dx%d%s", desktopWindow.screenWidth, desktopWindow.screenHeight, desktopWindow.offscreen ? " offscreen" : "");
+    int depthBits = 0, stencilBits = 0;
+    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depthBits);
+    SDL_GL_GetAttribute(SDL_GL_STENCIL_SIZE, &stencilBits);
+    TraceLog(LOG_INFO, "WINDOW: %dx%d%s, depth %d bits, stencil %d bits", desktopWindow.screenWidth, desktopWindow.screenHeight,
+             desktopWindow.offscreen ? " offscreen" : "", depthBits, stencilBits);
 
     desktopWindow.counterFrequency = SDL_GetPerformanceFrequency();
     desktopWindow.counterStart = SDL_GetPerformanceCounter();

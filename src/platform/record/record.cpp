@@ -15,6 +15,7 @@ static int framesDrawn = 0;
 static int pollsDone = 0;
 // What the last poll saw; the script's keys are taken up at each poll.
 static std::vector<int> keysPressed, keysRepeated;
+static size_t keysTaken = 0;  // how many GetKeyPressed has handed out
 static bool resized = false, exposed = false, fullscreen = false;
 
 static const int CALL_KINDS = 64;
@@ -112,6 +113,7 @@ void BeginDrawing(void) { Record(Call::BEGIN_DRAWING); }
 static void TakeUpScriptedInput(void)
 {
     keysPressed.swap(recorder.keysPressed);
+    keysTaken = 0;
     keysRepeated.swap(recorder.keysRepeated);
     recorder.keysPressed.clear();
     recorder.keysRepeated.clear();
@@ -124,10 +126,9 @@ void EndDrawing(void)
 {
     Record(Call::END_DRAWING);
     framesDone++;
-    if (drawingEnabled) {
-        framesDrawn++;
-        if (recorder.onEndDrawing) recorder.onEndDrawing(framesDrawn);
-    }
+    if (!drawingEnabled) return;  // a replay's stepped frame leaves the input for the next poll
+    framesDrawn++;
+    if (recorder.onEndDrawing) recorder.onEndDrawing(framesDrawn);
     TakeUpScriptedInput();
 }
 
@@ -163,6 +164,7 @@ static bool Holds(const std::vector<int> &keys, int key)
 bool IsKeyPressed(int key) { return Holds(keysPressed, key); }
 bool IsKeyPressedRepeat(int key) { return Holds(keysRepeated, key); }
 bool IsKeyDown(int key) { return Holds(recorder.keysDown, key); }
+int GetKeyPressed(void) { return keysTaken < keysPressed.size() ? keysPressed[keysTaken++] : KEY_NULL; }
 
 void ClearBackground(Color color)
 {

@@ -24,7 +24,8 @@ void EndDrawing(void)
                                                             : (float)((now - webWindow.lastFrameEndMs) / 1000.0);
     webWindow.lastFrameEndMs = now;
     // A new page size reaches the scenes from the next frame, as a resized desktop window does.
-    PollInputEvents();
+    // A frame stepped with drawing off (a replay) leaves the keys for the next drawn frame.
+    if (webWindow.drawingEnabled) PollInputEvents();
 }
 
 double GetTime(void)

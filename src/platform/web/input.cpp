@@ -10,13 +10,18 @@
 #include <cstring>
 
 static const int KEY_CODES = 512;
+static const int KEY_QUEUE = 16;
 
 struct KeyState {
     bool pressed[KEY_CODES];
     bool repeated[KEY_CODES];
+    bool downAtSomeMoment[KEY_CODES];
+    int queue[KEY_QUEUE];  // presses in order
+    int queued;
 };
 static KeyState arrived, polled;  // since the last poll; as the last poll saw them
 static bool down[KEY_CODES];
+static int taken;
 bool canvasResized = false;
 
 EM_JS(void, ToggleCanvasFullscreen, (void), {
@@ -48,6 +53,7 @@ static EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent *event, void *
     const bool isDown = eventType == EMSCRIPTEN_EVENT_KEYDOWN;
     down[key] = isDown;
     if (!isDown) return EM_FALSE;
+    arrived.downAtSomeMoment[key] = true;
     if (key == KEY_ESCAPE) {
         webWindow.shouldClose = true;
         return EM_FALSE;  // the browser leaves full screen with it
@@ -57,8 +63,12 @@ static EM_BOOL OnKey(int eventType, const EmscriptenKeyboardEvent *event, void *
         if (!event->repeat) ToggleCanvasFullscreen();
         return EM_TRUE;
     }
-    if (event->repeat) arrived.repeated[key] = true;
-    else arrived.pressed[key] = true;
+    if (event->repeat) {
+        arrived.repeated[key] = true;
+    } else {
+        arrived.pressed[key] = true;
+        if (arrived.queued < KEY_QUEUE) arrived.queue[arrived.queued++] = key;
+    }
     return EM_TRUE;  // Space and the arrows would scroll the page
 }
 
@@ -74,7 +84,9 @@ void ListenToKeys(bool on)
 void PollInputEvents(void)
 {
     polled = arrived;
+    for (int key = 0; key < KEY_CODES; key++) polled.downAtSomeMoment[key] = polled.downAtSomeMoment[key] || down[key];
     memset(&arrived, 0, sizeof arrived);
+    taken = 0;
     canvasResized = webWindow.ready && FollowCanvasSize();
 }
 
@@ -91,4 +103,5 @@ bool IsWindowFullscreen(void) { return PageIsFullscreen() != 0; }
 static bool Known(int key) { return key > KEY_NULL && key < KEY_CODES; }
 bool IsKeyPressed(int key) { return Known(key) && polled.pressed[key]; }
 bool IsKeyPressedRepeat(int key) { return Known(key) && polled.repeated[key]; }
-bool IsKeyDown(int key) { return Known(key) && down[key]; }
+bool IsKeyDown(int key) { return Known(key) && polled.downAtSomeMoment[key]; }
+int GetKeyPressed(void) { return taken < polled.queued ? polled.queue[taken++] : KEY_NULL; }

@@ -1,0 +1,136 @@
+#!/usr/bin/python3
+"""The live show's controls in a real window under Xvfb, keys sent with xdotool.
+
+Paused, the show is moved by seek and step keys to a table of show times, and the screen is
+compared with --shot of the same time and size: equal, pixel for pixel. The disk audio driver
+records what was played: after a seek, the song's samples from the target, to the sample, and
+after playing on from a pause, the song from the held time.
+
+Run inside xvfb-run with a 640x360 screen: quillon-demo SONG.wav
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import wave
+
+from PIL import Image, ImageChops, ImageGrab
+
+WIDTH, HEIGHT = 640, 360
+RATE = 44100
+FRAME_SAMPLES = RATE // 60  # song frames per frame of the replay's 60-a-second grid
+
+program, song = sys.argv[1], sys.argv[2]
+work = tempfile.mkdtemp()
+os.symlink(song, os.path.join(work, "song.wav"))
+failures = []
+
+
+def check(condition, message):
+    print(("ok: " if condition else "FAIL: ") + message, flush=True)
+    if not condition:
+        failures.append(message)
+
+
+def keys(*names, pause=0.4):
+    subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", *names], check=True)
+    time.sleep(pause)
+
+
+def grab():
+    return ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).convert("RGB")
+
+
+def shot(seconds):
+    path = os.path.join(work, f"shot-{seconds:.4f}.png")
+    subprocess.run([program, "--shot", f"{seconds:.6f}", path, "--size", f"{WIDTH}x{HEIGHT}"], cwd=work, check=True,
+                   stdout=subprocess.DEVNULL)
+    return Image.open(path).convert("RGB")
+
+
+audio = os.path.join(work, "played.f32")
+env = dict(os.environ, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio)
+log = open(os.path.join(work, "show.log"), "w")
+show = subprocess.Popen([program], cwd=work, env=env, stdout=log, stderr=subprocess.STDOUT)
+window = ""
+for _ in range(100):
+    found = subprocess.run(["xdotool", "search", "--name", "^Quillon Demo$"], capture_output=True, text=True).stdout.split()
+    if found:
+        window = found[0]
+        break
+    time.sleep(0.1)
+check(window != "", "the show opened its window")
+time.sleep(1.5)
+
+# Paused, then moved: each key's target as --shot rounds it to the replay's frames.
+keys("space")
+table = [
+    (("Home",), 0.0),
+    (("2",), 1644 / 60),                           # 20 % of 137 s
+    (("5",), 68.5),
+    (("period", "period", "period"), 4113 / 60),   # three frames on
+    (("comma",), 4112 / 60),
+    (("shift+Right",), 4140 / 60),                 # one beat on: 68.5167 + 0.46875 s
+    (("7",), 5754 / 60),                           # 70 %: the sun's last seconds
+    (("9",), 7398 / 60),                           # 90 %: the burst
+]
+for names, seconds in table:
+    keys(*names)
+    screen, expected = grab(), shot(seconds)
+    difference = ImageChops.difference(screen, expected).getbbox()
+    if difference:
+        screen.save(os.path.join(work, f"screen-{seconds:.4f}.png"))
+    check(difference is None, f"paused after {' '.join(names)}: the screen equals --shot {seconds:.4f} "
+                              f"(differs in {difference})")
+
+# Seek while paused to 68.5 s and play on; then a seek while playing to 27.4 s (20 %).
+keys("5")
+keys("space", pause=1.0)
+keys("2", pause=1.0)
+keys("Escape", pause=0.0)
+status = show.wait(timeout=20)
+log.close()
+check(status == 0, f"Escape ends the show with status 0 (got {status})")
+print(open(os.path.join(work, "show.log")).read())
+
+
+def song_bytes(first_frame, frames):
+    """The song's samples as the device gets them: 16-bit values / 32768 as floats."""
+    with wave.open(song) as source:
+        source.setpos(first_frame)
+        data = source.readframes(frames)
+    values = struct.unpack(f"<{len(data) // 2}h", data)
+    return struct.pack(f"<{len(values)}f", *(v / 32768.0 for v in values))
+
+
+played = open(audio, "rb").read()
+frame_bytes = 8  # two float channels
+
+
+def played_from(target_frame, after, label):
+    """Where the song from target_frame begins in what was played, searched from byte `after`."""
+    probe = song_bytes(target_frame, RATE // 10)
+    at = played.find(probe, after)
+    check(at >= 0 and at % frame_bytes == 0, f"{label}: the song's samples from frame {target_frame} were played")
+    return at
+
+
+resumed = played_from(4110 * FRAME_SAMPLES, 0, "playing on from 68.5 s after a pause")
+sought = played_from(1644 * FRAME_SAMPLES, resumed, "the seek to 27.4 s while playing")
+if resumed >= 0 and sought > resumed:
+    # From each landing, every sample is the song's, in order, up to the next seek or the end.
+    run = played[resumed:sought]
+    check(run == song_bytes(4110 * FRAME_SAMPLES, len(run) // frame_bytes), "after playing on, the song in order")
+    rest = played[sought:]
+    check(rest == song_bytes(1644 * FRAME_SAMPLES, len(rest) // frame_bytes), "after the seek, the song in order to the end")
+    check(len(run) / frame_bytes / RATE > 0.5, "the music played on after the pause")
+    # Nothing was played while paused: silence, then the held time's samples.
+    gap = RATE // 5 * frame_bytes
+    check(played[resumed - gap:resumed] == b"\0" * gap, "silence while paused, just before playing on")
+
+if failures:
+    print(f"FAIL: {len(failures)} checks failed; files kept in {work}")
+    sys.exit(1)
+print("PASS: live controls")
