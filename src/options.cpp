@@ -16,9 +16,8 @@ static const int MAX_FRAMES_PER_SECOND = 240;
 const char *UsageText(void)
 {
     return "Usage: quillon-demo [--windowed] [--size WxH] [--start SECONDS] [--song FILE]\n"
-           "       quillon-demo --shot SECONDS OUT.png [--size WxH]\n"
-           "       quillon-demo --capture OUT.mp4 [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n"
-           "                    [--song FILE]\n"
+           "  or:  quillon-demo --shot SECONDS OUT.png [--size WxH]\n"
+           "  or:  quillon-demo --capture OUT.mp4 [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS] [--song FILE]\n"
            "\n"
            "Plays \"song.wav\" from the working directory and draws the show in step with it,\n"
            "full screen, for 137 s. Escape, closing the window, Ctrl+C or SIGTERM ends it early.\n"

@@ -88,6 +88,7 @@ void ExpectInStep(const fs::path &directory, const std::string &what)
     ASSERT_GT(video.sampleRate, 0) << what;
     EXPECT_DOUBLE_EQ(video.audioSeconds, TO - FROM) << what;
     const Alignment alignment = Align(video.left, video.sampleRate, reference);
+    printf("%s: %d Hz, lag %.3f ms, similarity %.4f\n", what.c_str(), video.sampleRate, alignment.lag * 1000.0, alignment.similarity);
     EXPECT_LE(std::fabs(alignment.lag), MAX_LAG) << what << ": lag " << alignment.lag * 1000.0 << " ms";
     // Lossy codecs twice over, yet plainly the same music.
     EXPECT_GT(alignment.similarity, 0.9) << what;
