@@ -86,16 +86,21 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Quillon Demo developers")
 set(CPACK_PACKAGE_CONTACT "${QUILLON_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "self-running audiovisual show in step with its music")
-set(CPACK_PACKAGE_DESCRIPTION "A self-running, full-screen show: a neon road under a purple sky,\n a skyline, a banded sun, falling petals, rainbow spiral arcs and a flight\n through a rainbow cube tunnel, drawn in step with its music for 137 seconds.\n It can also render any moment into a PNG or capture the show into a video.")
+set(CPACK_PACKAGE_DESCRIPTION "A self-running, full-screen show: a neon road under a purple sky,\na skyline, a banded sun, falling petals, rainbow spiral arcs and a flight\nthrough a rainbow cube tunnel, drawn in step with its music for 137 seconds.\nIt can also render any moment into a PNG or capture the show into a video.")
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# Debian keeps section games for programs in /usr/games; this one is in bin/ and plays a show.
+set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QUILLON_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Both packages install with DESTDIR, so the prefix the menu entry is written with is /usr in
+# both, not the archive's staging folder.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
 include(CPack)
 

@@ -35,7 +35,7 @@ version=$("$build/quillon-demo" --version | cut -d' ' -f2)
 echo "$info" | grep -q "^ Version: $version$" || fail "the package's version is not the program's $version"
 
 # lintian: no error. Its warnings are printed for the record.
-lintian --no-tag-display-limit "$deb" > "$work/lintian.log" 2>&1 || true
+lintian --tag-display-limit 0 "$deb" > "$work/lintian.log" 2>&1 || true
 cat "$work/lintian.log"
 if grep -q '^E: ' "$work/lintian.log"; then fail "lintian reports errors"; fi
 
