@@ -1,7 +1,7 @@
 // The run of the show. Start-up opens window and audio, replays the show to the start time and
 // starts the music there; each frame reads the show time from the music, advances the show state
-// and draws; shutdown releases all in reverse order. Failures of the music file or the window end the
-// run before anything is shown. Stop signals end it like a close request.
+// and draws; shutdown releases all in reverse order. Failures of the music file or the window end
+// the run before anything is shown. Stop signals end it like a close request.
 #include "main_loop.h"
 
 #include "platform/platform.h"
