@@ -3,6 +3,7 @@
 #include "capture/capture.h"
 #include "main_loop.h"
 #include "options.h"
+#include "song_lookup.h"
 
 #include <cstdio>
 
@@ -16,9 +17,12 @@ int main(int argc, char **argv)
     }
     switch (options.mode) {
     case ShowMode::HELP: fputs(UsageText(), stdout); return 0;
-    case ShowMode::SHOT: return RenderShot(options);
-    case ShowMode::CAPTURE: return RunCapture(options);
+    case ShowMode::VERSION: fputs(VersionText(), stdout); return 0;
+    case ShowMode::SHOT: return RenderShot(options);  // a single frame needs no music
+    case ShowMode::CAPTURE: break;
     case ShowMode::LIVE: break;
     }
+    options.songPath = FindShowSong(options.songPath);
+    if (options.mode == ShowMode::CAPTURE) return RunCapture(options);
     return RunLiveShow(options);
 }

@@ -1,7 +1,7 @@
 // The run of the show. Start-up opens window and audio, replays the show to the start time and
 // starts the music there; each frame reads the show time from the music, advances the show state
-// and draws; shutdown releases all in reverse order. Failures of song.wav or the window end the
-// run before anything is shown. Stop signals end it like a close request.
+// and draws; shutdown releases all in reverse order. Failures of the music file or the window end
+// the run before anything is shown. Stop signals end it like a close request.
 #include "main_loop.h"
 
 #include "overlays/hud.h"
@@ -106,12 +106,17 @@ static const char *SignalName(int signal)
     return signal == SIGINT ? "SIGINT" : "SIGTERM";
 }
 
-bool CheckShowMusic(void)
+const char *ShowMusicPath(const ShowOptions &options)
+{
+    return options.songPath != nullptr ? options.songPath : MUSIC_FILE_NAME;
+}
+
+bool CheckShowMusic(const char *musicPath)
 {
     // A missing or undecodable track would otherwise freeze the show at its first picture.
     char why[256];
-    if (CheckMusicFile(MUSIC_FILE_NAME, why, (int)sizeof(why))) return true;
-    TraceLog(LOG_FATAL, "FILEIO: [%s] Music file could not be opened: %s", MUSIC_FILE_NAME, why);
+    if (CheckMusicFile(musicPath, why, (int)sizeof(why))) return true;
+    TraceLog(LOG_FATAL, "FILEIO: [%s] Music file could not be opened: %s", musicPath, why);
     return false;
 }
 
@@ -153,14 +158,14 @@ static void ShowHud(LiveShow *show, bool on)
 //------------------------------------------------------------------------------------------------
 // Live show
 //------------------------------------------------------------------------------------------------
-void StartLiveShow(LiveShow *show, const ShowOptions &options)
+void StartLiveShow(LiveShow *show, const ShowOptions &options, const char *musicPath)
 {
     // The petals' respawns of a run from the start keep the generator InitWindow seeded.
     const RandomState windowSeeded = GetRandomState();
     TakeShowSnapshots();
     SetRandomState(windowSeeded);
     InitAudioDevice();
-    show->music = LoadMusicStream(MUSIC_FILE_NAME);
+    show->music = LoadMusicStream(musicPath);
     show->music.looping = false;
     InitShowState();
     const float start = ReplayToStart(options.startSeconds);
@@ -292,14 +297,15 @@ void StopLiveShow(LiveShow *show)
 
 int RunLiveShow(const ShowOptions &options)
 {
-    if (!CheckShowMusic()) return 1;
+    const char *musicPath = ShowMusicPath(options);
+    if (!CheckShowMusic(musicPath)) return 1;
     CatchStopSignals();
     if (!OpenShowWindow(options)) {
         ReleaseStopSignals();
         return 1;
     }
     LiveShow show;
-    StartLiveShow(&show, options);
+    StartLiveShow(&show, options, musicPath);
     if (!WindowShouldClose() && CaughtStopSignal() == 0) {
         while (LiveShowFrame(&show)) {
             if (show.paused) WaitTime(PAUSED_POLL_SECONDS);

@@ -9,9 +9,11 @@ constexpr const char *MUSIC_FILE_NAME = "song.wav";
 constexpr int SHOT_FRAMES_PER_SECOND = 60;           // the fixed step of --shot and --start
 constexpr unsigned int SHOT_RANDOM_SEED = 20261215;  // the same petal respawns in every replay
 
-// Plays the show with the music of song.wav, from options.startSeconds, until 137 s minus that
+// The music file of a run: options.songPath, or song.wav when there is none.
+const char *ShowMusicPath(const ShowOptions &options);
+// Plays the show with the music of ShowMusicPath, from options.startSeconds, until 137 s minus that
 // start of wall-clock time have passed, a close is requested or SIGINT or SIGTERM arrives.
-// Returns the exit status: 0, or 1 when song.wav or the window fails.
+// Returns the exit status: 0, or 1 when the music file or the window fails.
 int RunLiveShow(const ShowOptions &options);
 // Renders the frame at options.shotSeconds into options.shotPath. Returns the exit status.
 int RenderShot(const ShowOptions &options);
@@ -50,13 +52,13 @@ struct LiveShow {
     float loopFrom;
     float loopTo;
 };
-// False, after a FATAL log line, when song.wav cannot be opened or decoded.
-bool CheckShowMusic(void);
+// False, after a FATAL log line naming it, when the music file cannot be opened or decoded.
+bool CheckShowMusic(const char *musicPath);
 // Window (full screen, or windowed at the options' size) and hidden cursor; false when it fails.
 bool OpenShowWindow(const ShowOptions &options);
-// Snapshots for seeking, audio device, music, show state and the replay to the options' start,
+// Snapshots for seeking, audio device, the music of musicPath, show state and the replay to the options' start,
 // then the music starts.
-void StartLiveShow(LiveShow *show, const ShowOptions &options);
+void StartLiveShow(LiveShow *show, const ShowOptions &options, const char *musicPath);
 // One step: the controls of the last poll, then one frame. False once the show is over: at the
 // show clock's end before drawing, or after the step in which a close was requested or a stop
 // signal arrived. While paused a step draws nothing unless something changed, and polls.

@@ -15,12 +15,13 @@ static const int MAX_FRAMES_PER_SECOND = 240;
 
 const char *UsageText(void)
 {
-    return "Usage: quillon-demo [--windowed] [--size WxH] [--start SECONDS | --loop FROM TO] [--hud]\n"
-           "       quillon-demo --shot SECONDS OUT.png [--size WxH]\n"
-           "       quillon-demo --capture OUT.mp4 [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS]\n"
+    return "Usage: quillon-demo [--windowed] [--size WxH] [--start SECONDS | --loop FROM TO] [--hud] [--song FILE]\n"
+           "  or:  quillon-demo --shot SECONDS OUT.png [--size WxH]\n"
+           "  or:  quillon-demo --capture OUT.mp4 [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS] [--song FILE]\n"
            "\n"
            "Plays \"song.wav\" from the working directory and draws the show in step with it,\n"
            "full screen, for 137 s. Escape, closing the window, Ctrl+C or SIGTERM ends it early.\n"
+           "Without song.wav there, an installed program plays its installed default track.\n"
            "\n"
            "  --windowed         run in a resizable window instead of full screen (default 1280x720)\n"
            "  --size WxH         window size, or the size of the --shot picture or --capture video\n"
@@ -38,6 +39,9 @@ const char *UsageText(void)
            "  --fps N            frames a second of the video, 1 to 240 (default 60)\n"
            "  --from SECONDS     show time of the video's first frame (default 0)\n"
            "  --to SECONDS       show time the video ends at (default 137)\n"
+           "  --song FILE        play FILE instead of song.wav: WAV, FLAC, Ogg Vorbis or Opus, MP3,\n"
+           "                     anything libsndfile decodes (--shot accepts it and needs no music)\n"
+           "  --version          print the version and exit\n"
            "  --help             show this text\n"
            "\n"
            "Keys while the show plays:\n"
@@ -50,6 +54,11 @@ const char *UsageText(void)
            "  M                  music off and on\n"
            "  H                  heads-up display on and off\n"
            "  Escape             end the show\n";
+}
+
+const char *VersionText(void)
+{
+    return "quillon-demo " QUILLON_VERSION "\n";
 }
 
 static bool ParseSize(const char *text, int *width, int *height)
@@ -146,6 +155,12 @@ bool ParseOptions(int argc, const char *const *argv, ShowOptions *options, char 
         if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
             options->mode = ShowMode::HELP;
             return true;
+        } else if (strcmp(arg, "--version") == 0) {
+            options->mode = ShowMode::VERSION;
+            return true;
+        } else if (strcmp(arg, "--song") == 0) {
+            if (!hasValue || argv[i + 1][0] == '\0') return Fail(error, errorSize, "--song needs FILE");
+            options->songPath = argv[++i];
         } else if (strcmp(arg, "--windowed") == 0) {
             options->windowed = true;
         } else if (strcmp(arg, "--size") == 0) {

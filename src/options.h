@@ -1,7 +1,7 @@
 // Command-line options of quillon-demo.
 #pragma once
 
-enum class ShowMode { LIVE, SHOT, CAPTURE, HELP };
+enum class ShowMode { LIVE, SHOT, CAPTURE, HELP, VERSION };
 
 // ParseOptions fills every field; a zero size means the mode's default.
 struct ShowOptions {
@@ -20,9 +20,12 @@ struct ShowOptions {
     int framesPerSecond = 0;        // --capture: frames a second of show time
     float fromSeconds = 0.0f;       // --capture: the range of show time captured
     float toSeconds = 0.0f;
+    const char *songPath = nullptr; // --song: the music file; null looks for song.wav (SongLookup)
 };
 
 // Parses argv. Returns false with a one-line message in error on unknown options or bad values.
 bool ParseOptions(int argc, const char *const *argv, ShowOptions *options, char *error, int errorSize);
 // The --help text.
 const char *UsageText(void);
+// The --version text: the program's name and version, one line.
+const char *VersionText(void);

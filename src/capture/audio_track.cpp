@@ -35,7 +35,10 @@ static bool OpenMusic(AudioTrack *track, const char *musicPath, double startSeco
         snprintf(why, (size_t)whySize, "[%s] Music file could not be opened: %s", musicPath, sf_strerror(nullptr));
         return false;
     }
-    if (info.channels < 1 || info.channels > 8 || info.samplerate < 1) return Fail(why, whySize, "song.wav has an unplayable layout");
+    if (info.channels < 1 || info.channels > 8 || info.samplerate < 1) {
+        snprintf(why, (size_t)whySize, "[%s] Music file has an unplayable layout", musicPath);
+        return false;
+    }
     track->fileChannels = info.channels;
     *fileRate = info.samplerate;
     const sf_count_t first = (sf_count_t)std::llround(startSeconds * info.samplerate);

@@ -1,5 +1,5 @@
-// Internal to capture: the music of the video. song.wav is read with libsndfile from the first
-// frame's show time, converted by libswresample (to planar float, the AAC encoder's rate, mono
+// Internal to capture: the music of the video. The music file is read with libsndfile from the
+// first frame's show time, converted by libswresample (to planar float, the AAC encoder's rate, mono
 // or stereo) and encoded as AAC; past the end of the file it is silence. Sample n of the track
 // has the show time of the first frame plus n / rate, so it matches the video to the sample.
 #pragma once

@@ -120,8 +120,9 @@ static bool RenderFrames(Capture *capture, VideoFile *video, int framesPerSecond
 int RunCapture(const ShowOptions &options)
 {
     char why[256];
-    if (!CheckMusicFile(MUSIC_FILE_NAME, why, (int)sizeof(why))) {
-        TraceLog(LOG_FATAL, "FILEIO: [%s] Music file could not be opened: %s", MUSIC_FILE_NAME, why);
+    const char *musicPath = ShowMusicPath(options);
+    if (!CheckMusicFile(musicPath, why, (int)sizeof(why))) {
+        TraceLog(LOG_FATAL, "FILEIO: [%s] Music file could not be opened: %s", musicPath, why);
         return 1;
     }
     const char *path = options.capturePath;
@@ -140,7 +141,7 @@ int RunCapture(const ShowOptions &options)
     Capture capture{};
     capture.firstFrame = lround((double)options.fromSeconds * fps);
     capture.frameCount = lround((double)options.toSeconds * fps) - capture.firstFrame;
-    const VideoSettings settings = { path, writePath, MUSIC_FILE_NAME, options.width, options.height, fps,
+    const VideoSettings settings = { path, writePath, musicPath, options.width, options.height, fps,
                                      capture.firstFrame, capture.frameCount };
 
     // Caught before the file exists, so no signal can leave it behind.

@@ -7,7 +7,7 @@
 struct VideoSettings {
     const char *path;       // the final name
     const char *writePath;  // where the file is written until it is finished
-    const char *musicPath;  // song.wav
+    const char *musicPath;  // the music file (ShowMusicPath)
     int width, height;      // even
     int framesPerSecond;
     long firstFrame;        // frame 0 of the video shows show time firstFrame / framesPerSecond

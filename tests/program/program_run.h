@@ -20,10 +20,11 @@ struct ProgramRun {
     std::string output;
 };
 
-// Runs the program with arguments in directory, stdout and stderr captured together.
-inline ProgramRun RunProgram(const std::string &arguments, const fs::path &directory, const std::string &environment = "")
+// Runs program with arguments in directory, stdout and stderr captured together.
+inline ProgramRun RunProgramAt(const std::string &program, const std::string &arguments, const fs::path &directory,
+                               const std::string &environment = "")
 {
-    std::string command = "cd '" + directory.string() + "' && " + environment + " '" QUILLON_DEMO_PATH "' " + arguments + " 2>&1";
+    std::string command = "cd '" + directory.string() + "' && " + environment + " '" + program + "' " + arguments + " 2>&1";
     ProgramRun run{ -1, "" };
     FILE *pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -32,6 +33,12 @@ inline ProgramRun RunProgram(const std::string &arguments, const fs::path &direc
     int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// Runs the program of this build.
+inline ProgramRun RunProgram(const std::string &arguments, const fs::path &directory, const std::string &environment = "")
+{
+    return RunProgramAt(QUILLON_DEMO_PATH, arguments, directory, environment);
 }
 
 inline fs::path TempDirectory(const char *name)

@@ -82,9 +82,9 @@ TEST(MainLoop, StepsAsTheBrowserTakesThemMatchTheLoop)
     ResetRecorder();
     recorder.onEndDrawing = script;
     ASSERT_TRUE(OpenShowWindow(LiveOptions()));
-    ASSERT_TRUE(CheckShowMusic());
+    ASSERT_TRUE(CheckShowMusic(MUSIC_FILE_NAME));
     LiveShow show;
-    StartLiveShow(&show, LiveOptions());
+    StartLiveShow(&show, LiveOptions(), MUSIC_FILE_NAME);
     int frames = 0;
     while (LiveShowFrame(&show)) frames++;
     StopLiveShow(&show);
@@ -287,6 +287,25 @@ TEST(MainLoop, MissingMusicFailsBeforeAnyWindow)
     EXPECT_TRUE(RecordedCalls().empty());
     EXPECT_NE(out.find("FATAL: FILEIO: [song.wav]"), std::string::npos) << out;
     EXPECT_NE(out.find("No such file or directory"), std::string::npos) << out;
+}
+
+TEST(MainLoop, SongOptionIsTheFileLoadedAndTheOneAFailureNames)
+{
+    ShowOptions options = LiveOptions();
+    options.songPath = "music/other.flac";
+    ResetRecorder();
+    recorder.closeRequested = true;
+    EXPECT_EQ(RunLiveShow(options), 0);
+    ASSERT_EQ(CallsOf(Call::LOAD_MUSIC_STREAM).size(), 1u);
+    EXPECT_EQ(CallsOf(Call::LOAD_MUSIC_STREAM)[0].text, "music/other.flac");
+
+    ResetRecorder();
+    recorder.musicFileValid = false;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunLiveShow(options), 1);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(RecordedCalls().empty());
+    EXPECT_NE(out.find("FATAL: FILEIO: [music/other.flac] Music file could not be opened"), std::string::npos) << out;
 }
 
 TEST(MainLoop, WindowFailureExitsWithOneAndOpensNoAudio)

@@ -73,6 +73,28 @@ TEST(Options, CaptureRangeAndLiveStart)
     EXPECT_STREQ(Parse({ "--capture", "show.mp4" }).options.capturePath, "show.mp4");
 }
 
+TEST(Options, SongAndVersion)
+{
+    EXPECT_EQ(Parse({}).options.songPath, nullptr);
+    struct Case { std::vector<const char *> args; ShowMode mode; const char *song; } cases[] = {
+        { { "--song", "a.flac" }, ShowMode::LIVE, "a.flac" },
+        { { "--windowed", "--song", "b.opus", "--start", "20" }, ShowMode::LIVE, "b.opus" },
+        { { "--song", "c.mp3", "--capture", "out.mp4" }, ShowMode::CAPTURE, "c.mp3" },
+        { { "--shot", "30", "out.png", "--song", "song.wav" }, ShowMode::SHOT, "song.wav" },
+        { { "--song", "--help" }, ShowMode::LIVE, "--help" },  // FILE is taken as given
+        { { "--version" }, ShowMode::VERSION, nullptr },
+        { { "--capture", "out.mp4", "--version" }, ShowMode::VERSION, nullptr },
+    };
+    for (const Case &c : cases) {
+        Parsed parsed = Parse(c.args);
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        EXPECT_EQ(parsed.options.mode, c.mode) << c.args[0];
+        if (c.mode == ShowMode::VERSION) continue;
+        EXPECT_STREQ(parsed.options.songPath, c.song);
+    }
+    EXPECT_EQ(std::string(VersionText()), std::string("quillon-demo ") + QUILLON_VERSION + "\n");
+}
+
 TEST(Options, RejectedWithAOneLineMessage)
 {
     struct Case { std::vector<const char *> args; const char *mentions; } cases[] = {
@@ -109,6 +131,8 @@ TEST(Options, RejectedWithAOneLineMessage)
         { { "--start", "-0.5" }, "-0.5" },
         { { "--start" }, "--start" },
         { { "--shot", "20", "out.png", "--start", "10" }, "--start" },
+        { { "--song" }, "--song" },
+        { { "--song", "" }, "--song" },
     };
     for (const Case &c : cases) {
         Parsed parsed = Parse(c.args);
@@ -122,7 +146,7 @@ TEST(Options, HelpNamesEveryOption)
 {
     std::string usage = UsageText();
     for (const char *option : { "--windowed", "--size", "--start", "--shot", "--capture", "--fps", "--from", "--to", "--help",
-                                "song.wav", "137 - SECONDS" }) {
+                                "--song FILE", "--version", "song.wav", "137 - SECONDS" }) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

@@ -35,7 +35,7 @@ static EM_BOOL DrawLiveFrame(double, void *)
 // Called by the page once song.wav is decoded, or failed to download or decode.
 extern "C" EMSCRIPTEN_KEEPALIVE void QuillonSongSettled(void)
 {
-    if (!CheckShowMusic()) {
+    if (!CheckShowMusic(MUSIC_FILE_NAME)) {
         CloseWindow();
         FailPage();
         return;
@@ -50,7 +50,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void QuillonPlay(void)
     playing = true;
     ResetForNextShow();
     HideCursor();
-    StartLiveShow(&show, options);
+    StartLiveShow(&show, options, MUSIC_FILE_NAME);
     SetPageState("playing");
     emscripten_request_animation_frame_loop(DrawLiveFrame, nullptr);
 }
