@@ -27,10 +27,16 @@ void EndDrawing(void)
     FollowCanvasSize();
 }
 
+// Seconds the page's music clock held still (audio starting, or taken by the system) since the
+// show started.
+EM_JS(double, ClockHeldSeconds, (void), { return quillonPage.clock.heldSeconds(); });
+
 double GetTime(void)
 {
     if (!webWindow.ready) return 0.0;
-    return (emscripten_get_now() - webWindow.startMs) / 1000.0;
+    // The show's length is counted in time the music could play: a show that waited for its
+    // audio still runs to its end.
+    return (emscripten_get_now() - webWindow.startMs) / 1000.0 - ClockHeldSeconds();
 }
 
 float GetFrameTime(void)
@@ -49,7 +55,7 @@ void SetDrawingEnabled(bool enabled)
     if (!enabled && batch.active) BatchFlush();
     bool wasActive = batch.active;
     webWindow.drawingEnabled = enabled;
-    batch.active = enabled && webWindow.ready;
+    batch.active = enabled && webWindow.ready && !webWindow.contextLost;
     // BeginDrawing skipped the 2D projection while off; set it now.
     if (batch.active && !wasActive) RendererBeginFrame(webWindow.width, webWindow.height, webWindow.width, webWindow.height);
 }
