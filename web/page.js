@@ -177,13 +177,22 @@
       }
       return bytes;
     },
-    // Each playable file in turn until one downloads and decodes; songError names every failure.
+    early: null,  // the first file's download, begun before the first picture
+    // Begins the download of the first file the browser can play.
+    begin() {
+      const [first] = this.playable();
+      if (!first) return;
+      this.early = { file: first.file, bytes: this.fetchWithProgress(first.file) };
+      this.early.bytes.catch(() => {});  // its failure is met in load()
+    },
+    // Each playable file in turn until one downloads and decodes. songError names every file
+    // tried, files failing for the same cause together, so the one line stays short.
     async load() {
-      const failures = [];
+      const causes = new Map();  // cause -> files
       for (const { file } of this.playable()) {
         try {
-          element('progress').textContent = 'loading the music…';
-          const bytes = await this.fetchWithProgress(file);
+          if (!this.early || this.early.file !== file) element('progress').textContent = 'loading the music…';
+          const bytes = await (this.early && this.early.file === file ? this.early.bytes : this.fetchWithProgress(file));
           const size = bytes.length;  // decoding takes the buffer away
           element('progress').textContent = 'decoding the music…';
           try {
@@ -196,14 +205,17 @@
           return;
         } catch (error) {
           if (page.download.signal.aborted) throw error;
-          failures.push(`[${file}] ${error.message || error}`);
+          const cause = error.message || String(error);
+          console.warn(`WARNING: PAGE: [${file}] ${cause}`);
+          causes.set(cause, [...(causes.get(cause) || []), file]);
         }
       }
-      page.songError = failures.length ? failures.join('; ') : 'this browser plays none of the music files';
+      page.songError = causes.size ? [...causes].map(([cause, files]) => `[${files.join(', ')}] ${cause}`).join('; ')
+                                   : 'this browser plays none of the music files';
     },
   };
-  // Called by the show once its first picture is on the canvas, so the music's download does not
-  // hold that picture back on a slow line.
+  // Called by the show once its first picture is on the canvas: the music, begun downloading
+  // when the show's code had arrived (so as not to slow that on a slow line), is decoded now.
   page.loadMusic = () => {
     page.firstPictureAt = performance.now();
     return page.music.load().catch((error) => { page.songError = error.message || String(error); });
@@ -286,6 +298,9 @@
       }
     },
     printErr(line) { console.error(line); },
+    onRuntimeInitialized() {
+      if (!shot) page.music.begin();
+    },
     onAbort(what) {
       page.lastFatal = page.lastFatal || `FATAL: PAGE: the show stopped: ${what}`;
       page.fail();

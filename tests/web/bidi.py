@@ -6,6 +6,7 @@ import base64
 import json
 import os
 import shutil
+import socket
 import subprocess
 import tempfile
 import time
@@ -60,6 +61,8 @@ class Browser:
         if self.process.poll() is not None:
             raise BrowserError(f"{FIREFOX} exited with status {self.process.returncode}")
         try:
+            # The port answers first: a refused websocket would leave its socket to the collector.
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
             return websocket.create_connection(f"ws://127.0.0.1:{port}/session", suppress_origin=True, timeout=120)
         except (ConnectionError, OSError, websocket.WebSocketException):
             return None

@@ -13,12 +13,14 @@ time, against the desktop program. Groups, each in every engine unless said:
   slow_line (chromium) the first picture at once and the show ready on a 10 Mbit/s line
 
 Run: web_test.py ENGINE SITE_DIR QUILLON_DEMO OUT_DIR [unittest arguments, e.g. FramesTest]"""
+import base64
 import gzip
 import os
 import subprocess
 import sys
 import time
 import unittest
+import warnings
 
 import browsers
 import png
@@ -302,8 +304,8 @@ class ErrorsTest(BrowserCase):
         page.wait_for("window.quillonPage", 20)
         tried = page.evaluate("quillonPage.music.playable().map((m) => m.file)")
         self.assertEqual(tried[-1], "song.wav")
-        # Every file the browser could play was tried, each named with its cause.
-        self.expect_error(page, "FATAL: FILEIO: [song.wav]", *[f"[{file}] {words}" for file in tried])
+        # Every file the browser could play was tried, named with the cause they share.
+        self.expect_error(page, "FATAL: FILEIO: [song.wav]", f"[{', '.join(tried)}] {words}")
 
     def test_music_missing(self):
         self.music_failure(404, "HTTP 404")
@@ -472,7 +474,6 @@ class SlowLineTest(BrowserCase):
         # The title card is on the screen while the music is still on its way.
         shot = page.send("Page.captureScreenshot", {"format": "png", "clip": {"x": 0, "y": 0, "width": WIDTH, "height": HEIGHT, "scale": 0.25}})
         self.assertEqual(page.state(), "loading")
-        import base64
         self.assertGreater(png.lit_share(base64.b64decode(shot["data"]), 1), 0.05)
         self.assertEqual(self.wait_for_state(page, ["ready", "error"], 120), "ready")
         first, ready = page.evaluate("[quillonPage.firstPictureAt, window.__states[1][1]]")
@@ -510,4 +511,7 @@ if __name__ == "__main__":
         if not os.path.exists(os.path.join(SITE, needed)):
             sys.exit(f"web_test: [{os.path.join(SITE, needed)}] missing: build the page first "
                      "(emcmake cmake -S . -B build-web && cmake --build build-web)")
+    # Sockets a browser drops mid-answer are left to the collector by http.server: not a fault here.
+    sys.warnoptions.append("ignore::ResourceWarning")
+    warnings.filterwarnings("ignore", category=ResourceWarning)
     unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[5:])
