@@ -7,6 +7,10 @@
 
 #include <emscripten/emscripten.h>
 
+// Seconds the page's music clock held still (audio starting, or taken by the system) since the
+// show started.
+EM_JS(double, ClockHeldSeconds, (void), { return quillonPage.clock.heldSeconds(); });
+
 void BeginDrawing(void)
 {
     if (!webWindow.ready) return;
@@ -20,16 +24,17 @@ void EndDrawing(void)
     if (!webWindow.ready) return;
     if (batch.active) RendererEndFrame(false);
     const double now = emscripten_get_now();
-    webWindow.frameTime = (webWindow.fixedFrameTime > 0.0f) ? webWindow.fixedFrameTime
-                                                            : (float)((now - webWindow.lastFrameEndMs) / 1000.0);
+    // Time the music clock held still is no time for the show: the road does not travel on
+    // while the music waits.
+    const double held = ClockHeldSeconds();
+    const double heldInFrame = (held >= webWindow.lastHeld) ? held - webWindow.lastHeld : held;
+    const double measured = (now - webWindow.lastFrameEndMs) / 1000.0 - heldInFrame;
+    webWindow.frameTime = (webWindow.fixedFrameTime > 0.0f) ? webWindow.fixedFrameTime : (float)(measured > 0.0 ? measured : 0.0);
     webWindow.lastFrameEndMs = now;
+    webWindow.lastHeld = held;
     // A new page size reaches the scenes from the next frame, as a resized desktop window does.
     FollowCanvasSize();
 }
-
-// Seconds the page's music clock held still (audio starting, or taken by the system) since the
-// show started.
-EM_JS(double, ClockHeldSeconds, (void), { return quillonPage.clock.heldSeconds(); });
 
 double GetTime(void)
 {

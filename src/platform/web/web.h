@@ -14,6 +14,7 @@ struct WebWindow {
     int context;                 // the WebGL2 context's handle; 0 when none
     double startMs;              // emscripten_get_now at InitWindow, GetTime's zero
     double lastFrameEndMs;       // end of the previous EndDrawing; 0 before the first frame
+    double lastHeld;             // the music clock's held seconds at the previous EndDrawing
     float frameTime;             // GetFrameTime
     float fixedFrameTime;        // SetFixedFrameTime; 0 measures
 };

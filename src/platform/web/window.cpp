@@ -199,6 +199,7 @@ void ResetForNextShow(void)
 {
     webWindow.shouldClose = false;
     webWindow.lastFrameEndMs = 0.0;
+    webWindow.lastHeld = 0.0;
     webWindow.frameTime = 0.0f;
 }
 
