@@ -32,6 +32,7 @@
     songError: '',     // why no music file can be played
     clickedAt: 0,      // when the last click or tap started the show
     silent: false,     // the audio never started: the show plays on a real-time clock
+    silentSince: 0,    // when it began to
     download: new AbortController(),  // stops the download when the page fails first
   };
   window.quillonPage = page;
@@ -99,6 +100,7 @@
     goSilent() {
       this.stop();
       page.silent = true;
+      page.silentSince = now();
       this.silentZero = now() - (this.reported - this.offset);
       page.notices.set('sound', 'no sound: playing silently');
     },

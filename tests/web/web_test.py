@@ -33,6 +33,8 @@ FRAME_TIMES = {"chromium": [0, 20, 30, 50, 75, 96.75, 100, 120, 129, 133], "fire
 # Every engine draws the frames of --shot bit for bit on llvmpipe; an engine that truly differed
 # would get a tolerance here (at most 1 % of pixels off by more than 24 in a channel).
 FRAME_TOLERANCE = {"chromium": (0, 0.0), "firefox": (0, 0.0), "webkit": (0, 0.0)}
+# Full screen asked for by the click, as each engine answers it when run as these tests run it.
+FULLSCREEN_GRANTED = {"chromium": True, "firefox": True, "webkit": True}
 SITE_BUDGET_BYTES = 100 * 1024  # everything but the music, gzipped
 SITE_FILES = {"index.html", "page.js", "quillon-demo.js", "quillon-demo.wasm", "song.opus", "song.m4a", "song.wav"}
 MUSIC_FILES = ["song.opus", "song.m4a"]  # the compressed files, each held against song.wav
@@ -253,9 +255,10 @@ class LiveTest(BrowserCase):
         self.assertAlmostEqual(show, wall, delta=0.1)
         self.assertEqual(page.evaluate(NOTICE), "")
 
-        # The click asked for full screen. Where the browser granted it, it takes the first
-        # Escape to leave it and the show plays on.
-        if page.evaluate("document.fullscreenElement !== null"):
+        # The click asked for full screen and each engine here grants it (as the README says).
+        # The browser takes the first Escape to leave it and the show plays on.
+        self.assertEqual(page.evaluate("document.fullscreenElement !== null"), FULLSCREEN_GRANTED[ENGINE])
+        if FULLSCREEN_GRANTED[ENGINE]:
             page.press_escape()
             page.wait_for("document.fullscreenElement === null", 10)
             self.assertEqual(page.state(), "playing")
@@ -357,12 +360,13 @@ class SoundTest(BrowserCase):
         self.site.extra_prelude = HOLD_AUDIO_PRELUDE
         page = self.open()
         self.start_show(page)
-        clicked = time.monotonic()
         page.wait_for(f"{NOTICE} !== ''", 10)
-        waited = time.monotonic() - clicked
         self.assertEqual(page.evaluate(NOTICE), "no sound: playing silently")
         self.assertTrue(any("no sound: playing silently" in line for line in page.console_lines()))
-        self.assertGreater(waited, 2.5)
+        # The page waited 3 s for the sound, counted from the click, to the next frame.
+        waited = page.evaluate("quillonPage.silentSince - quillonPage.clickedAt")
+        self.assertGreaterEqual(waited, 3.0)
+        self.assertLess(waited, 4.0)
         wall, show, _ = self.sample_clock(page, 2000)
         print(f"{ENGINE}: silent after {waited:.2f} s; wall {wall:.3f} s, show {show:.3f} s", file=sys.stderr)
         self.assertAlmostEqual(show, wall, delta=0.1)
