@@ -59,7 +59,7 @@ static EM_BOOL DrawLiveFrame(double, void *)
     return EM_FALSE;
 }
 
-// Called by the page once song.wav is decoded, or failed to download or decode.
+// Called by the page once the music is decoded, or no music file could be downloaded and decoded.
 extern "C" EMSCRIPTEN_KEEPALIVE void QuillonSongSettled(void)
 {
     if (!CheckShowMusic()) {
