@@ -32,8 +32,12 @@ PREFERENCES = {
 class Browser:
     def __init__(self, sound=True):
         self.profile = tempfile.mkdtemp(prefix="quillon-firefox-")
+        preferences = dict(PREFERENCES)
+        if not sound:
+            # Only the PulseAudio backend, whose server is missing: no ALSA device stands in.
+            preferences["media.cubeb.backend"] = "pulse"
         with open(os.path.join(self.profile, "user.js"), "w") as file:
-            for name, value in PREFERENCES.items():
+            for name, value in preferences.items():
                 file.write(f"user_pref({json.dumps(name)}, {json.dumps(value)});\n")
         self.xvfb = Xvfb()
         self.sink = NullSink() if sound else None
