@@ -1,22 +1,38 @@
-// The page around the show (quillon-demo.js and .wasm): its state in document.body.dataset.state
-// (loading, ready, playing, ended, error, shot), song.wav fetched with progress and decoded,
-// the click that starts the music and full screen, errors in words, and the music clock the
-// show reads its time from. The query chooses the mode: ?t=SECONDS[&size=WxH] draws the single
-// frame of --shot with no audio; ?start=SECONDS starts the live show there, as --start does.
+// The page around the show (quillon-demo.js and .wasm). Its state is in document.body.dataset.state
+// (loading, ready, playing, ended, error, shot). The parts, each a record on window.quillonPage:
+//   music    picks the first music file the browser can play, fetches it with progress, decodes it
+//   clock    the play position the show reads: the music's clock, held while the system holds the
+//            audio, or a silent real-time clock when the audio never starts
+//   notices  one line each for what the viewer should know (no sound, the graphics lost)
+//   input    the click or tap that starts the show (audio and full screen need such a gesture)
+// The query chooses the mode: ?t=SECONDS[&size=WxH] draws the single frame of --shot with no
+// audio; ?start=SECONDS starts the live show there, as --start does.
 'use strict';
 (function () {
-  const MUSIC_FILE = 'song.wav';
-  const MAX_GLIDE = 0.05;  // seconds the clock may run ahead of the audio clock's last step
+  // Tried in this order, each only when the browser says it can play it: the compressed files
+  // are a tenth of the WAV, which comes last for a browser that plays neither.
+  const MUSIC_FILES = [
+    { file: 'song.opus', type: 'audio/ogg; codecs=opus' },
+    { file: 'song.m4a', type: 'audio/mp4; codecs="mp4a.40.2"' },
+    { file: 'song.wav', type: 'audio/wav' },
+  ];
+  const MAX_GLIDE = 0.05;         // seconds the clock may run ahead of the audio clock's last step
+  const AUDIO_START_LIMIT = 3;    // seconds after the click before the show plays without sound
+  const GRAPHICS_RETURN_LIMIT = 5;  // seconds a lost WebGL context may take to come back
   const body = document.body;
   const element = (id) => document.getElementById(id);
+  const now = () => performance.now() / 1000;
 
   const page = {
     showTime: 0,       // show time of the last frame drawn
     lastFatal: '',     // the last FATAL line the show printed
     audio: null,       // the AudioContext, made at load, resumed by the click
     song: null,        // the decoded AudioBuffer
-    songError: '',     // why song.wav cannot be played
-    songSettled: null, // resolves once song or songError is set
+    songFile: '',      // the file it came from
+    songError: '',     // why no music file can be played
+    clickedAt: 0,      // when the last click or tap started the show
+    silent: false,     // the audio never started: the show plays on a real-time clock
+    silentSince: 0,    // when it began to
     download: new AbortController(),  // stops the download when the page fails first
   };
   window.quillonPage = page;
@@ -36,18 +52,44 @@
     page.setState('error');
   };
 
-  // The play position: the AudioContext's time since the music started, plus where it started.
-  // That time moves in steps of a few milliseconds; between steps the page's clock carries it on,
-  // at most MAX_GLIDE past the last step, and it never goes back.
+  page.notices = {
+    lines: new Map(),
+    // One line per topic; empty text takes the topic's line away.
+    set(topic, text) {
+      if ((this.lines.get(topic) || '') === text) return;
+      if (text) {
+        this.lines.set(topic, text);
+        console.warn(`WARNING: PAGE: ${text}`);
+      } else {
+        this.lines.delete(topic);
+      }
+      element('notice').textContent = [...this.lines.values()].join('\n');
+    },
+  };
+
+  // The play position. With sound: the AudioContext's time since the music started, plus where
+  // it started. That time moves in steps of a few milliseconds; between steps the page's clock
+  // carries it on, at most MAX_GLIDE past the last step, and it never goes back. While the context
+  // is not running (starting, or taken by the system: a call, another app) the position holds,
+  // and the time held is kept so the show's length is counted without it. When the context has
+  // not started AUDIO_START_LIMIT seconds after the click, the show goes on silently in real time,
+  // as the desktop does without a sound card.
   page.clock = {
     source: null, startContext: 0, offset: 0, lastRaw: -1, lastRawAt: 0, reported: 0,
+    ran: false, silentZero: 0, heldSince: -1, held: 0,
     start(offset) {
       this.stop();
+      Object.assign(this, { offset, lastRaw: -1, reported: offset, ran: false, heldSince: -1, held: 0 });
+      if (page.silent) {
+        this.silentZero = now();
+        return;
+      }
       const source = page.audio.createBufferSource();
       source.buffer = page.song;
       source.connect(page.audio.destination);
       source.start(0, offset);
-      Object.assign(this, { source, startContext: page.audio.currentTime, offset, lastRaw: -1, reported: offset });
+      this.source = source;
+      this.startContext = page.audio.currentTime;
     },
     stop() {
       if (!this.source) return;
@@ -55,49 +97,178 @@
       this.source.disconnect();
       this.source = null;
     },
+    goSilent() {
+      this.stop();
+      page.silent = true;
+      page.silentSince = now();
+      this.silentZero = now() - (this.reported - this.offset);
+      page.notices.set('sound', 'no sound: playing silently');
+    },
+    hold(t) {
+      if (this.heldSince < 0) this.heldSince = t;
+    },
+    release(t) {
+      if (this.heldSince < 0) return;
+      this.held += t - this.heldSince;
+      this.heldSince = -1;
+    },
+    // Seconds the position was held since the show started.
+    heldSeconds() {
+      return this.held + (this.heldSince >= 0 ? now() - this.heldSince : 0);
+    },
     position() {
-      if (!this.source || page.audio.state !== 'running') return this.reported;
-      const raw = page.audio.currentTime, now = performance.now() / 1000;
+      const t = now();
+      if (page.silent) {
+        this.release(t);
+        this.reported = Math.max(this.reported, Math.min(this.offset + t - this.silentZero, page.song.duration));
+        return this.reported;
+      }
+      if (!this.source) return this.reported;
+      if (page.audio.state !== 'running') {
+        if (!this.ran && t - page.clickedAt >= AUDIO_START_LIMIT) {
+          this.release(t);
+          this.goSilent();
+          return this.position();
+        }
+        this.hold(t);
+        if (this.ran) page.notices.set('sound', 'the sound was taken away: the show waits for it');
+        return this.reported;
+      }
+      this.ran = true;
+      this.release(t);
+      page.notices.set('sound', '');
+      const raw = page.audio.currentTime;
       if (raw !== this.lastRaw) {
         this.lastRaw = raw;
-        this.lastRawAt = now;
+        this.lastRawAt = t;
       }
-      const smooth = raw + Math.min(now - this.lastRawAt, MAX_GLIDE);
-      const t = Math.min(this.offset + Math.max(0, smooth - this.startContext), page.song.duration);
-      this.reported = Math.max(t, this.reported);
+      const smooth = raw + Math.min(t - this.lastRawAt, MAX_GLIDE);
+      const position = Math.min(this.offset + Math.max(0, smooth - this.startContext), page.song.duration);
+      this.reported = Math.max(position, this.reported);
       return this.reported;
     },
   };
 
-  async function loadSong() {
-    const response = await fetch(MUSIC_FILE, { signal: page.download.signal });
-    if (!response.ok) throw new Error(`HTTP ${response.status}${response.statusText ? ' ' + response.statusText : ''}`);
-    const total = Number(response.headers.get('Content-Length')) || 0;
-    const reader = response.body.getReader();
-    const chunks = [];
-    let loaded = 0;
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      chunks.push(value);
-      loaded += value.length;
-      element('fill').style.width = total ? `${Math.min(100, (100 * loaded) / total)}%` : '100%';
-      element('progress').textContent = total ? `${(loaded / 1e6).toFixed(1)} of ${(total / 1e6).toFixed(1)} MB`
-                                              : `${(loaded / 1e6).toFixed(1)} MB`;
-    }
-    const bytes = new Uint8Array(loaded);
-    let at = 0;
-    for (const chunk of chunks) {
-      bytes.set(chunk, at);
-      at += chunk.length;
-    }
-    element('progress').textContent = 'decoding the music…';
-    try {
-      page.song = await page.audio.decodeAudioData(bytes.buffer);
-    } catch (error) {
-      throw new Error(`the browser cannot decode it: ${error.message || error}`);
-    }
-  }
+  page.music = {
+    // The files this browser says it can play, in order.
+    playable() {
+      const probe = document.createElement('audio');
+      return MUSIC_FILES.filter(({ type }) => probe.canPlayType(type) !== '');
+    },
+    async fetchWithProgress(file) {
+      const response = await fetch(file, { signal: page.download.signal });
+      if (!response.ok) throw new Error(`HTTP ${response.status}${response.statusText ? ' ' + response.statusText : ''}`);
+      const total = Number(response.headers.get('Content-Length')) || 0;
+      const reader = response.body.getReader();
+      const chunks = [];
+      let loaded = 0;
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        chunks.push(value);
+        loaded += value.length;
+        element('fill').style.width = total ? `${Math.min(100, (100 * loaded) / total)}%` : '100%';
+        element('progress').textContent = total ? `${(loaded / 1e6).toFixed(1)} of ${(total / 1e6).toFixed(1)} MB`
+                                                : `${(loaded / 1e6).toFixed(1)} MB`;
+      }
+      const bytes = new Uint8Array(loaded);
+      let at = 0;
+      for (const chunk of chunks) {
+        bytes.set(chunk, at);
+        at += chunk.length;
+      }
+      return bytes;
+    },
+    early: null,  // the first file's download, begun before the first picture
+    // Begins the download of the first file the browser can play.
+    begin() {
+      const [first] = this.playable();
+      if (!first) return;
+      this.early = { file: first.file, bytes: this.fetchWithProgress(first.file) };
+      this.early.bytes.catch(() => {});  // its failure is met in load()
+    },
+    // Each playable file in turn until one downloads and decodes. songError names every file
+    // tried, files failing for the same cause together, so the one line stays short.
+    async load() {
+      const causes = new Map();  // cause -> files
+      for (const { file } of this.playable()) {
+        try {
+          if (!this.early || this.early.file !== file) element('progress').textContent = 'loading the music…';
+          const bytes = await (this.early && this.early.file === file ? this.early.bytes : this.fetchWithProgress(file));
+          const size = bytes.length;  // decoding takes the buffer away
+          element('progress').textContent = 'decoding the music…';
+          try {
+            page.song = await page.audio.decodeAudioData(bytes.buffer);
+          } catch (error) {
+            throw new Error(`the browser cannot decode it: ${error.message || error}`);
+          }
+          page.songFile = file;
+          console.log(`INFO: PAGE: [${file}] ${size} bytes, ${page.song.duration.toFixed(3)} s at ${page.song.sampleRate} Hz`);
+          return;
+        } catch (error) {
+          if (page.download.signal.aborted) throw error;
+          const cause = error.message || String(error);
+          console.warn(`WARNING: PAGE: [${file}] ${cause}`);
+          causes.set(cause, [...(causes.get(cause) || []), file]);
+        }
+      }
+      page.songError = causes.size ? [...causes].map(([cause, files]) => `[${files.join(', ')}] ${cause}`).join('; ')
+                                   : 'this browser plays none of the music files';
+    },
+  };
+  // Called by the show once its first picture is on the canvas: the music, begun downloading
+  // when the show's code had arrived (so as not to slow that on a slow line), is decoded now.
+  page.loadMusic = () => {
+    page.firstPictureAt = performance.now();
+    return page.music.load().catch((error) => { page.songError = error.message || String(error); });
+  };
+
+  page.input = {
+    // Browsers start audio only inside a user gesture: this click or tap.
+    play() {
+      if (body.dataset.state !== 'ready' && body.dataset.state !== 'ended') return;
+      page.clickedAt = now();
+      if (page.audio.state !== 'running') page.audio.resume().catch(() => {});
+      const root = document.documentElement;
+      if (root.requestFullscreen) root.requestFullscreen().catch(() => {});
+      Module._QuillonPlay();
+    },
+    // A gesture while the system holds the audio asks for it back.
+    gesture() {
+      if (body.dataset.state === 'playing' && !page.silent && page.audio.state !== 'running') {
+        page.audio.resume().catch(() => {});
+      }
+    },
+    listen() {
+      for (const id of ['start', 'again']) {
+        element(id).addEventListener('click', () => this.play());
+        // A tap starts the show at once; the click a browser makes of it afterwards is not needed.
+        element(id).addEventListener('touchend', (event) => {
+          event.preventDefault();
+          this.play();
+        });
+      }
+      for (const kind of ['click', 'touchend', 'keydown']) window.addEventListener(kind, () => this.gesture());
+    },
+  };
+
+  // A GPU reset or the browser reclaiming memory takes the WebGL context away; the show makes
+  // its GL objects again when it comes back and says so when it does not.
+  page.graphics = {
+    lostTimer: 0,
+    listen(canvas) {
+      canvas.addEventListener('webglcontextlost', () => {
+        page.notices.set('graphics', 'the graphics were lost: waiting for the browser to give them back');
+        this.lostTimer = setTimeout(() => page.notices.set('graphics',
+          `the graphics were lost and have not come back after ${GRAPHICS_RETURN_LIMIT} s: reload the page`),
+        GRAPHICS_RETURN_LIMIT * 1000);
+      });
+      canvas.addEventListener('webglcontextrestored', () => {
+        clearTimeout(this.lostTimer);
+        page.notices.set('graphics', '');
+      });
+    },
+  };
 
   // The show's options from the query, as the desktop's command line would give them.
   const query = new URLSearchParams(location.search);
@@ -113,16 +284,8 @@
 
   if (!shot) {
     page.audio = new AudioContext();
-    page.songSettled = loadSong().catch((error) => { page.songError = error.message || String(error); });
-    const play = () => {
-      if (body.dataset.state !== 'ready' && body.dataset.state !== 'ended') return;
-      page.audio.resume();  // browsers start audio only inside a user gesture such as this click
-      const root = document.documentElement;
-      if (root.requestFullscreen) root.requestFullscreen().catch(() => {});
-      Module._QuillonPlay();
-    };
-    element('start').addEventListener('click', play);
-    element('again').addEventListener('click', play);
+    page.input.listen();
+    page.graphics.listen(element('canvas'));
   }
 
   window.Module = {
@@ -137,6 +300,9 @@
       }
     },
     printErr(line) { console.error(line); },
+    onRuntimeInitialized() {
+      if (!shot) page.music.begin();
+    },
     onAbort(what) {
       page.lastFatal = page.lastFatal || `FATAL: PAGE: the show stopped: ${what}`;
       page.fail();

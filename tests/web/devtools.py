@@ -1,9 +1,7 @@
-"""Headless Chromium driven through the DevTools protocol over --remote-debugging-pipe, and the
-site served on 127.0.0.1 by Python's http.server. Standard library only."""
+"""Headless Chromium driven through the DevTools protocol over --remote-debugging-pipe: the
+Chromium backend of browsers.py. Standard library only."""
 import base64
 import fcntl
-import functools
-import http.server
 import json
 import os
 import shutil
@@ -12,6 +10,8 @@ import sys
 import tempfile
 import threading
 import time
+
+from browsers import PageBase
 
 CHROMIUM = os.environ.get("QUILLON_CHROMIUM", "/usr/lib/chromium/chromium")
 # Mesa's llvmpipe through surfaceless EGL: WebGL2 with no GPU and no display server.
@@ -123,7 +123,7 @@ def _dup_high(fd):
     return fcntl.fcntl(fd, fcntl.F_DUPFD, 10)
 
 
-class Page:
+class Page(PageBase):
     def __init__(self, browser, session, target):
         self.browser = browser
         self.session = session
@@ -149,20 +149,6 @@ class Page:
             raise ProtocolError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
 
-    def wait_for(self, expression, timeout=60):
-        """Polls expression until it is truthy; returns its value."""
-        deadline = time.monotonic() + timeout
-        while True:
-            value = self.evaluate(expression)
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise AssertionError(f"timed out after {timeout} s waiting for {expression}")
-            time.sleep(0.05)
-
-    def state(self):
-        return self.evaluate("document.body ? document.body.dataset.state : ''")
-
     def click(self, x, y):
         """A trusted click, as a user's: the browser lets it start audio and full screen."""
         for kind in ("mousePressed", "mouseReleased"):
@@ -176,67 +162,13 @@ class Page:
     def screenshot(self):
         return base64.b64decode(self.send("Page.captureScreenshot", {"format": "png"})["data"])
 
-    def console_lines(self):
-        lines = []
-        for event in self.browser.events:
-            if event.get("sessionId") == self.session and event.get("method") == "Runtime.consoleAPICalled":
-                lines.append(" ".join(str(arg.get("value", "")) for arg in event["params"]["args"]))
-        return lines
+    def tap(self, x, y):
+        """A touch on the screen, as a phone's finger gives it."""
+        self.send("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+        self.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
 
-
-class QuietServer(http.server.ThreadingHTTPServer):
-    def handle_error(self, request, client_address):
-        # A page that fails stops its song download: the browser resets the connection.
-        if not isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError)):
-            super().handle_error(request, client_address)
-
-
-class Site:
-    """build-web/ on 127.0.0.1 at a free port. song_override replaces song.wav's answer: None
-    serves the file, an int answers with that HTTP status, bytes are served as the body."""
-
-    def __init__(self, directory):
-        site = self
-
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            def do_GET(self):
-                if self.path.split("?")[0] == "/song.wav" and site.song_override is not None:
-                    if isinstance(site.song_override, int):
-                        self.send_error(site.song_override)
-                        return
-                    self.send_response(200)
-                    self.send_header("Content-Type", "audio/wav")
-                    self.send_header("Content-Length", str(len(site.song_override)))
-                    self.end_headers()
-                    self.wfile.write(site.song_override)
-                    return
-                if self.path.split("?")[0] in site.extra_files:
-                    body = site.extra_files[self.path.split("?")[0]]
-                    self.send_response(200)
-                    self.send_header("Content-Type", "image/png")
-                    self.send_header("Content-Length", str(len(body)))
-                    self.end_headers()
-                    self.wfile.write(body)
-                    return
-                super().do_GET()
-
-            def end_headers(self):
-                # Every load asks the server again: a song cached by an earlier page would
-                # otherwise stand in for song_override.
-                self.send_header("Cache-Control", "no-store")
-                super().end_headers()
-
-            def log_message(self, *args):
-                pass
-
-        self.song_override = None
-        self.extra_files = {}
-        handler = functools.partial(Handler, directory=directory)
-        self.server = QuietServer(("127.0.0.1", 0), handler)
-        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-        self.thread.start()
-
-    def close(self):
-        self.server.shutdown()
-        self.server.server_close()
+    def throttle(self, bytes_per_second):
+        """Every download of this page shares that bandwidth, as on a slow line."""
+        self.send("Network.enable")
+        self.send("Network.emulateNetworkConditions", {"offline": False, "latency": 20, "uploadThroughput": -1,
+                                                       "downloadThroughput": bytes_per_second})

@@ -1,25 +1,49 @@
-"""The page in headless Chromium (llvmpipe WebGL2), one browser at a time, against the desktop
-program. Groups: frames (?t= frames against --shot), live (loading to playing, the music clock,
-resizing, Escape, WebGL2, the end), errors (song.wav missing or not audio), WebGL turned off, and
-the site's download size.
+"""The page in a browser engine (chromium, firefox or webkit; see browsers.py), one browser at a
+time, against the desktop program. Groups, each in every engine unless said:
+  frames    ?t= frames against --shot, pixel for pixel
+  live      loading to playing, the music clock, resizing, Escape, WebGL2, the end
+  errors    music files missing or holding text, a missing file passed over, bad queries
+  music     each shipped music file decodes in step with the WAV
+  sound     the silent clock when audio never starts; the wait while the system holds audio;
+            (firefox) no sound server at all
+  graphics  a lost WebGL context, restored
+  webgl_off (chromium) WebGL turned off
+  site      (chromium) the site folder's files and download size
+  touch     (chromium) a tap starts the show; a phone's viewport in both orientations
+  slow_line (chromium) the first picture at once and the show ready on a 10 Mbit/s line
 
-Run: web_test.py SITE_DIR QUILLON_DEMO OUT_DIR [unittest arguments, e.g. FramesTest]"""
+Run: web_test.py ENGINE SITE_DIR QUILLON_DEMO OUT_DIR [unittest arguments, e.g. FramesTest]"""
+import base64
 import gzip
 import os
 import subprocess
 import sys
+import time
 import unittest
+import warnings
 
-import devtools
+import browsers
+import png
 
-SITE = QUILLON_DEMO = OUT = None
+ENGINE = SITE = QUILLON_DEMO = OUT = None
 WIDTH, HEIGHT = 1280, 720
-FRAME_TIMES = [0, 20, 30, 50, 75, 96.75, 100, 129, 133]
-CHANNEL_TOLERANCE = 24      # rasterisers differ at edges: a pixel differs when a channel is off by more
-DIFFERING_PIXELS_LIMIT = 0.01
-SITE_BUDGET_BYTES = 300 * 1024  # everything but the song, gzipped
+# Chromium, where the page's tests began, keeps its longer list.
+FRAME_TIMES = {"chromium": [0, 20, 30, 50, 75, 96.75, 100, 120, 129, 133], "firefox": [0, 30, 96.75, 120],
+               "webkit": [0, 30, 96.75, 120]}
+# Every engine draws the frames of --shot bit for bit on llvmpipe; an engine that truly differed
+# would get a tolerance here (at most 1 % of pixels off by more than 24 in a channel).
+FRAME_TOLERANCE = {"chromium": (0, 0.0), "firefox": (0, 0.0), "webkit": (0, 0.0)}
+# Full screen asked for by the click, as each engine answers it when run as these tests run it.
+FULLSCREEN_GRANTED = {"chromium": True, "firefox": True, "webkit": True}
+SITE_BUDGET_BYTES = 100 * 1024  # everything but the music, gzipped
+SITE_FILES = {"index.html", "page.js", "quillon-demo.js", "quillon-demo.wasm", "song.opus", "song.m4a", "song.wav"}
+MUSIC_FILES = ["song.opus", "song.m4a"]  # the compressed files, each held against song.wav
+MAX_MUSIC_OFFSET_MS = 1.0
+SONG_PATHS = ["/song.opus", "/song.m4a", "/song.wav"]
+SLOW_LINE = 10_000_000 // 8  # bytes a second
 
-# Compares the canvas with a reference PNG served by the test, pixel for pixel, in the page.
+# Compares the canvas with a reference PNG served by the test, pixel for pixel, in the page:
+# pixels differing at all, and by more than the given amount in a channel.
 COMPARE_SCRIPT = """(async () => {
   const image = new Image();
   image.src = %r;
@@ -36,13 +60,14 @@ COMPARE_SCRIPT = """(async () => {
     return context.getImageData(0, 0, w, h).data;
   };
   const a = pixels(image), b = pixels(canvas);
-  let differing = 0, lit = 0;
+  let differing = 0, far = 0, lit = 0;
   for (let i = 0; i < a.length; i += 4) {
     const d = Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2]));
-    if (d > %d) differing++;
+    if (d > 0) differing++;
+    if (d > %d) far++;
     if (b[i] + b[i + 1] + b[i + 2] > 90) lit++;
   }
-  return { differing, lit, total: w * h };
+  return { differing, far, lit, total: w * h };
 })()"""
 
 # Samples show time and wall time at every animation frame for the given milliseconds.
@@ -56,21 +81,91 @@ SAMPLE_SCRIPT = """new Promise((resolve) => {
   requestAnimationFrame(step);
 })"""
 
+# The share of lit pixels in the frame the show draws next, read back in the same animation frame
+# (the show's callback was asked for first, so it runs first).
+DRAWN_SCRIPT = """new Promise((resolve) => requestAnimationFrame(() => {
+  const canvas = document.getElementById('canvas');
+  const gl = canvas.getContext('webgl2');
+  const w = canvas.width, h = canvas.height;
+  const pixels = new Uint8Array(w * h * 4);
+  gl.readPixels(0, 0, w, h, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+  let lit = 0;
+  for (let i = 0; i < pixels.length; i += 4) if (pixels[i] + pixels[i + 1] + pixels[i + 2] > 90) lit++;
+  resolve(lit / (w * h));
+}))"""
+
+# Decodes song.wav and each compressed file at 44.1 kHz and finds, in a window near the start
+# and one near the end, the lag (in frames, positive when the file is late) at which the two
+# correlate best, with the normalised correlation there. The signals are differentiated first:
+# the music's steady bass would otherwise correlate almost as well one period away as in step;
+# its onsets only line up in step.
+OFFSET_SCRIPT = """(async () => {
+  const decode = async (file) => {
+    const bytes = await (await fetch(file)).arrayBuffer();
+    const buffer = await new OfflineAudioContext(2, 1, 44100).decodeAudioData(bytes);
+    const slope = new Float32Array(buffer.length);
+    for (let c = 0; c < buffer.numberOfChannels; c++) {
+      const data = buffer.getChannelData(c);
+      for (let i = 1; i < data.length; i++) slope[i] += data[i] - data[i - 1];
+    }
+    return slope;
+  };
+  const lag = (a, b, at, size, reach) => {
+    let best = -Infinity, bestLag = 0;
+    for (let k = -reach; k <= reach; k++) {
+      let sum = 0;
+      for (let i = at; i < at + size; i++) sum += a[i] * b[i + k];
+      if (sum > best) { best = sum; bestLag = k; }
+    }
+    let ea = 0, eb = 0;
+    for (let i = at; i < at + size; i++) { ea += a[i] * a[i]; eb += b[i + bestLag] * b[i + bestLag]; }
+    return { lag: bestLag, correlation: best / Math.sqrt(ea * eb) };
+  };
+  const reference = await decode('song.wav');
+  const results = { 'song.wav': { length: reference.length } };
+  for (const file of %s) {
+    const encoded = await decode(file);
+    results[file] = { length: encoded.length, windows: [10, 128].map((s) => lag(reference, encoded, s * 44100, 16384, 2048)) };
+  }
+  return results;
+})()"""
+
+# Holds every AudioContext suspended, as a browser's policy or a missing output may: resume()
+# never settles and a context that starts running is suspended at once.
+HOLD_AUDIO_PRELUDE = """<script>
+(() => {
+  const Original = window.AudioContext;
+  window.AudioContext = class extends Original {
+    constructor(...args) { super(...args); super.suspend(); }
+    resume() { return new Promise(() => {}); }
+  };
+})();
+</script>"""
+
 STATE = "(document.body ? document.body.dataset.state : '')"
+NOTICE = "document.getElementById('notice').textContent"
 
 
 class BrowserCase(unittest.TestCase):
-    browser_flags = ()
+    engines = browsers.ENGINES
+    chromium_flags = ()
+    sound = True
 
     @classmethod
     def setUpClass(cls):
-        cls.site = devtools.Site(SITE)
-        cls.browser = devtools.Browser(cls.browser_flags)
+        if ENGINE not in cls.engines:
+            raise unittest.SkipTest(f"{cls.__name__} runs in {', '.join(cls.engines)} only")
+        cls.site = browsers.Site(SITE)
+        cls.browser = browsers.launch(ENGINE, cls.chromium_flags, cls.sound)
 
     @classmethod
     def tearDownClass(cls):
         cls.browser.close()
         cls.site.close()
+
+    def setUp(self):
+        self.site.overrides = {}
+        self.site.extra_prelude = ""
 
     def open(self, query="", width=WIDTH, height=HEIGHT):
         page = self.browser.new_page(width, height)
@@ -80,6 +175,11 @@ class BrowserCase(unittest.TestCase):
     def wait_for_state(self, page, states, timeout=90):
         wanted = " || ".join(f"s === '{s}'" for s in states)
         return page.wait_for(f"(() => {{ const s = {STATE}; return ({wanted}) ? s : ''; }})()", timeout)
+
+    def start_show(self, page):
+        self.assertEqual(self.wait_for_state(page, ["ready", "error"]), "ready", page.console_lines())
+        page.click(WIDTH // 2, HEIGHT // 2)
+        self.assertEqual(self.wait_for_state(page, ["playing", "error"], 10), "playing")
 
     def expect_error(self, page, *fragments):
         self.assertEqual(self.wait_for_state(page, ["error", "ready", "shot"]), "error")
@@ -91,11 +191,19 @@ class BrowserCase(unittest.TestCase):
         self.assertIn(message, page.console_lines())
         page.close()
 
+    def sample_clock(self, page, milliseconds):
+        """(wall seconds, show seconds, frames) over that time; show time never goes back."""
+        samples = page.evaluate(SAMPLE_SCRIPT % milliseconds, timeout=30)
+        for before, after in zip(samples, samples[1:]):
+            self.assertGreaterEqual(after[1], before[1])
+        return (samples[-1][0] - samples[0][0]) / 1000, samples[-1][1] - samples[0][1], len(samples)
+
 
 class FramesTest(BrowserCase):
     def test_frames_match_the_desktop_shots(self):
         os.makedirs(OUT, exist_ok=True)
-        for seconds in FRAME_TIMES:
+        tolerance, share_limit = FRAME_TOLERANCE[ENGINE]
+        for seconds in FRAME_TIMES[ENGINE]:
             with self.subTest(t=seconds):
                 reference = os.path.join(OUT, f"desktop-{seconds:06.2f}.png")
                 subprocess.run([QUILLON_DEMO, "--shot", str(seconds), reference, "--size", f"{WIDTH}x{HEIGHT}"],
@@ -105,13 +213,13 @@ class FramesTest(BrowserCase):
                 page = self.open(f"?t={seconds}&size={WIDTH}x{HEIGHT}")
                 self.assertEqual(self.wait_for_state(page, ["shot", "error"]), "shot", page.console_lines())
                 self.assertAlmostEqual(page.evaluate("window.quillonShowTime()"), seconds, places=3)
-                with open(os.path.join(OUT, f"web-{seconds:06.2f}.png"), "wb") as file:
+                with open(os.path.join(OUT, f"{ENGINE}-{seconds:06.2f}.png"), "wb") as file:
                     file.write(page.screenshot())
-                result = page.evaluate(COMPARE_SCRIPT % ("/reference.png", CHANNEL_TOLERANCE))
+                result = page.evaluate(COMPARE_SCRIPT % ("/reference.png", tolerance))
                 self.assertNotIn("error", result)
-                share = result["differing"] / result["total"]
-                print(f"t={seconds}: {share:.4%} of pixels differ by more than {CHANNEL_TOLERANCE}", file=sys.stderr)
-                self.assertLessEqual(share, DIFFERING_PIXELS_LIMIT)
+                print(f"{ENGINE} t={seconds}: {result['differing']} pixels differ, {result['far']} by more "
+                      f"than {tolerance}", file=sys.stderr)
+                self.assertLessEqual(result["far"], share_limit * result["total"])
                 # A frame of background alone would pass against a blank reference; these are drawn.
                 self.assertGreater(result["lit"], result["total"] // 200)
                 page.close()
@@ -119,25 +227,17 @@ class FramesTest(BrowserCase):
 
 class LiveTest(BrowserCase):
     def test_live_page_from_loading_to_playing(self):
-        page = self.browser.new_page(WIDTH, HEIGHT)
-        # Every state the page takes, with its time, from the document's start.
-        page.send("Page.addScriptToEvaluateOnNewDocument", {"source": """
-          window.__states = [];
-          const note = () => {
-            const s = document.body && document.body.dataset.state;
-            if (s && (window.__states.length === 0 || window.__states[window.__states.length - 1][0] !== s))
-              window.__states.push([s, performance.now()]);
-          };
-          new MutationObserver(note).observe(document, { subtree: true, childList: true, attributes: true,
-                                                        attributeFilter: ['data-state'] });
-        """})
-        page.navigate(self.site.url + "index.html")
+        page = self.open()
         self.assertEqual(self.wait_for_state(page, ["ready", "error"]), "ready", page.console_lines())
         states = page.evaluate("window.__states")
         self.assertEqual([s for s, _ in states], ["loading", "ready"])
-        print(f"load to ready: {states[1][1] / 1000:.2f} s", file=sys.stderr)
-        # The progress bar went to the end of the download.
+        print(f"{ENGINE}: load to ready {states[1][1] / 1000:.2f} s with {page.evaluate('quillonPage.songFile')}",
+              file=sys.stderr)
+        # The progress bar went to the end of the download; the first playable file was taken.
         self.assertEqual(page.evaluate("document.getElementById('fill').style.width"), "100%")
+        self.assertEqual(page.evaluate("quillonPage.songFile"), page.evaluate("quillonPage.music.playable()[0].file"))
+        # The start card warns of the flashing lights.
+        self.assertIn("flashing lights", page.evaluate("document.getElementById('start').textContent"))
 
         # The context is WebGL2: a canvas holding a WebGL 1 context returns null here.
         self.assertTrue(page.evaluate(
@@ -149,14 +249,19 @@ class LiveTest(BrowserCase):
         page.wait_for("window.quillonShowTime() > 0.5", 20)
 
         # Three seconds of wall time are three seconds of show time, frame by frame never back.
-        samples = page.evaluate(SAMPLE_SCRIPT % 3000, timeout=30)
-        wall = (samples[-1][0] - samples[0][0]) / 1000
-        show = samples[-1][1] - samples[0][1]
-        print(f"{len(samples)} frames: wall {wall:.3f} s, show {show:.3f} s", file=sys.stderr)
-        self.assertGreater(len(samples), 10)
+        wall, show, frames = self.sample_clock(page, 3000)
+        print(f"{ENGINE}: {frames} frames: wall {wall:.3f} s, show {show:.3f} s", file=sys.stderr)
+        self.assertGreater(frames, 10)
         self.assertAlmostEqual(show, wall, delta=0.1)
-        for before, after in zip(samples, samples[1:]):
-            self.assertGreaterEqual(after[1], before[1])
+        self.assertEqual(page.evaluate(NOTICE), "")
+
+        # The click asked for full screen and each engine here grants it (as the README says).
+        # The browser takes the first Escape to leave it and the show plays on.
+        self.assertEqual(page.evaluate("document.fullscreenElement !== null"), FULLSCREEN_GRANTED[ENGINE])
+        if FULLSCREEN_GRANTED[ENGINE]:
+            page.press_escape()
+            page.wait_for("document.fullscreenElement === null", 10)
+            self.assertEqual(page.state(), "playing")
 
         # The canvas follows a new viewport, in device pixels, from the next frame.
         page.resize(800, 600)
@@ -165,12 +270,7 @@ class LiveTest(BrowserCase):
         page.wait_for(f"window.quillonShowTime() > {drawn}", 10)
         self.assertEqual(page.evaluate("document.getElementById('canvas').getContext('webgl2').drawingBufferWidth"), 800)
 
-        # The click asked for full screen. The browser takes the first Escape to leave it and the
-        # show plays on; the next Escape reaches the page and ends the show early.
-        self.assertTrue(page.evaluate("document.fullscreenElement !== null"))
-        page.press_escape()
-        page.wait_for("document.fullscreenElement === null", 10)
-        self.assertEqual(page.state(), "playing")
+        # Escape reaching the page ends the show early.
         page.press_escape()
         self.assertEqual(self.wait_for_state(page, ["ended", "error"], 10), "ended")
         self.assertTrue(any(line.startswith("INFO: SHOW:") for line in page.console_lines()))
@@ -181,27 +281,220 @@ class LiveTest(BrowserCase):
         self.assertLess(page.evaluate("window.quillonShowTime()"), 10.0)
         page.close()
 
-
     def test_show_ends_after_its_length_and_plays_again(self):
         page = self.open("?start=135")
-        self.assertEqual(self.wait_for_state(page, ["ready", "error"]), "ready")
-        page.click(WIDTH // 2, HEIGHT // 2)
-        self.assertEqual(self.wait_for_state(page, ["playing", "error"], 10), "playing")
+        self.start_show(page)
         self.assertEqual(self.wait_for_state(page, ["ended", "error"], 15), "ended")
         self.assertGreater(page.evaluate("window.quillonShowTime()"), 136.5)
-        self.assertTrue(page.evaluate("getComputedStyle(document.getElementById('again')).display !== 'none'"))
+        # The end card sits in a corner, away from the closing text in the middle, and offers
+        # to play again; it writes no text of its own over the show's.
+        card = page.evaluate("(() => { const r = document.querySelector('#again .card').getBoundingClientRect();"
+                             " return [r.left, r.top, r.right, r.bottom, innerWidth, innerHeight]; })()")
+        left, top, right, bottom, width, height = card
+        self.assertTrue(bottom < height * 0.3 and right < width * 0.5, card)
+        self.assertNotIn("thank you", page.evaluate("document.getElementById('again').textContent").lower())
+        self.assertIn("play again", page.evaluate("document.getElementById('again').textContent").lower())
         page.click(WIDTH // 2, HEIGHT // 2)
         self.assertEqual(self.wait_for_state(page, ["playing", "error"], 10), "playing")
         page.close()
 
 
+class ErrorsTest(BrowserCase):
+    def music_failure(self, override, words):
+        for path in SONG_PATHS:
+            self.site.overrides[path] = override
+        page = self.open()
+        page.wait_for("window.quillonPage", 20)
+        tried = page.evaluate("quillonPage.music.playable().map((m) => m.file)")
+        self.assertEqual(tried[-1], "song.wav")
+        # Every file the browser could play was tried, named with the cause they share.
+        self.expect_error(page, "FATAL: FILEIO: [song.wav]", f"[{', '.join(tried)}] {words}")
+
+    def test_music_missing(self):
+        self.music_failure(404, "HTTP 404")
+
+    def test_music_holding_text(self):
+        self.music_failure(b"This is not a music file, only some text.\n" * 20, "the browser cannot decode it")
+
+    def test_missing_file_passed_over(self):
+        self.site.overrides["/song.opus"] = 404
+        page = self.open()
+        self.assertEqual(self.wait_for_state(page, ["ready", "error"]), "ready", page.console_lines())
+        self.assertEqual(page.evaluate("quillonPage.songFile"), page.evaluate("quillonPage.music.playable()[1].file"))
+        page.close()
+
+    def test_bad_query(self):
+        # The query goes through the desktop's option checks, with their words.
+        for query, words in (("?t=abc", "bad --shot time 'abc'"), ("?t=10&size=12", "bad --size '12'"),
+                             ("?start=200", "bad --start '200'")):
+            with self.subTest(query=query):
+                self.expect_error(self.open(query), "FATAL: PAGE: " + words)
+
+
+class MusicTest(BrowserCase):
+    def test_compressed_music_in_step_with_the_wav(self):
+        self.site.extra_files["/blank.html"] = b"<!doctype html><title>music</title>"
+        page = self.browser.new_page(WIDTH, HEIGHT)
+        page.navigate(self.site.url + "blank.html")
+        page.wait_for("document.readyState === 'complete'", 20)
+        results = page.evaluate(OFFSET_SCRIPT % MUSIC_FILES, timeout=120)
+        frames = results["song.wav"]["length"]
+        for file in MUSIC_FILES:
+            with self.subTest(file=file):
+                result = results[file]
+                lags = [window["lag"] for window in result["windows"]]
+                print(f"{ENGINE} {file}: {result['length'] - frames:+d} frames long, offset "
+                      f"{', '.join(f'{lag / 44.1:+.3f} ms' for lag in lags)} (start, end), correlation "
+                      f"{', '.join(format(w['correlation'], '.4f') for w in result['windows'])}", file=sys.stderr)
+                for window in result["windows"]:
+                    # The same music: another track or silence correlates near 0. Lossy coding drops
+                    # the highest frequencies, which the differentiated signal weighs most.
+                    self.assertGreater(window["correlation"], 0.5)
+                    self.assertLessEqual(abs(window["lag"]) / 44.1, MAX_MUSIC_OFFSET_MS)
+                self.assertLess(abs(result["length"] - frames), 441)  # within 10 ms of the WAV's length
+        page.close()
+
+
+class SoundTest(BrowserCase):
+    def test_silent_clock_when_audio_never_starts(self):
+        self.site.extra_prelude = HOLD_AUDIO_PRELUDE
+        page = self.open()
+        self.start_show(page)
+        page.wait_for(f"{NOTICE} !== ''", 10)
+        self.assertEqual(page.evaluate(NOTICE), "no sound: playing silently")
+        self.assertTrue(any("no sound: playing silently" in line for line in page.console_lines()))
+        # The page waited 3 s for the sound, counted from the click, to the next frame.
+        waited = page.evaluate("quillonPage.silentSince - quillonPage.clickedAt")
+        self.assertGreaterEqual(waited, 3.0)
+        self.assertLess(waited, 4.0)
+        wall, show, _ = self.sample_clock(page, 2000)
+        print(f"{ENGINE}: silent after {waited:.2f} s; wall {wall:.3f} s, show {show:.3f} s", file=sys.stderr)
+        self.assertAlmostEqual(show, wall, delta=0.1)
+        page.close()
+
+    def test_show_waits_while_the_system_holds_the_audio(self):
+        page = self.open("?start=133")
+        self.start_show(page)
+        page.wait_for("window.quillonShowTime() > 133.5", 20)
+        # As a phone call would: the context is suspended under the page.
+        page.evaluate("quillonPage.audio.suspend()")
+        held = page.evaluate("window.quillonShowTime()")
+        time.sleep(1.5)
+        self.assertLess(page.evaluate("window.quillonShowTime()") - held, 0.1)
+        self.assertIn("waits", page.evaluate(NOTICE))
+        page.evaluate("quillonPage.audio.resume()")
+        page.wait_for(f"window.quillonShowTime() > {held} + 0.5", 10)
+        self.assertEqual(page.evaluate(NOTICE), "")
+        # In step with the music again, and the held time does not count towards the show's length.
+        gap = page.evaluate("(() => { const c = quillonPage.clock;"
+                            " return c.offset + quillonPage.audio.currentTime - c.startContext - quillonPage.clock.position(); })()")
+        self.assertLess(abs(gap), 0.1)
+        self.assertEqual(self.wait_for_state(page, ["ended", "error"], 15), "ended")
+        self.assertGreater(page.evaluate("window.quillonShowTime()"), 136.5)
+        page.close()
+
+
+class NoSoundServerTest(BrowserCase):
+    # Firefox with no sound server: its AudioContext never starts and resume() never settles.
+    engines = ("firefox",)
+    sound = False
+
+    def test_silent_clock_without_a_sound_server(self):
+        page = self.open()
+        self.start_show(page)
+        page.wait_for(f"{NOTICE} === 'no sound: playing silently'", 10)
+        wall, show, _ = self.sample_clock(page, 2000)
+        self.assertAlmostEqual(show, wall, delta=0.1)
+        page.close()
+
+
+class GraphicsTest(BrowserCase):
+    def test_lost_context_restored(self):
+        page = self.open()
+        self.start_show(page)
+        page.wait_for("window.quillonShowTime() > 0.5", 20)
+        self.assertGreater(page.evaluate(DRAWN_SCRIPT), 0.01)
+        page.evaluate("(window.__lose = document.getElementById('canvas').getContext('webgl2')"
+                      ".getExtension('WEBGL_lose_context')).loseContext()")
+        page.wait_for(f"{NOTICE}.includes('graphics were lost')", 5)
+        # The music and the show's time go on without a picture, and the page says when the
+        # graphics have not come back.
+        before = page.evaluate("window.quillonShowTime()")
+        page.wait_for(f"{NOTICE}.includes('have not come back')", 10)
+        self.assertGreater(page.evaluate("window.quillonShowTime()"), before + 3)
+        page.evaluate("window.__lose.restoreContext()")
+        page.wait_for(f"{NOTICE} === ''", 10)
+        self.assertTrue(any("WebGL context restored" in line for line in page.console_lines()), page.console_lines())
+        drawn = page.evaluate("window.quillonShowTime()")
+        page.wait_for(f"window.quillonShowTime() > {drawn} + 0.2", 10)
+        self.assertGreater(page.evaluate(DRAWN_SCRIPT), 0.01)
+        self.assertEqual(page.state(), "playing")
+        self.assertFalse(any(line.startswith(("FATAL", "ERROR")) for line in page.console_lines()), page.console_lines())
+        page.close()
+
+
+class WebGlOffTest(BrowserCase):
+    engines = ("chromium",)
+    chromium_flags = ("--disable-webgl", "--disable-webgl2")
+
+    def test_webgl_turned_off(self):
+        for query in ("", f"?t=30&size={WIDTH}x{HEIGHT}"):
+            with self.subTest(query=query):
+                page = self.open(query)
+                self.expect_error(page, "FATAL: GL: no WebGL2 context", "no WebGL at all")
+
+
+class TouchTest(BrowserCase):
+    engines = ("chromium",)
+
+    def test_tap_starts_the_show_on_a_phone(self):
+        page = self.browser.new_page(390, 844)
+        page.send("Emulation.setDeviceMetricsOverride", {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
+        page.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        page.navigate(self.site.url + "index.html")
+        self.assertEqual(self.wait_for_state(page, ["ready", "error"]), "ready", page.console_lines())
+        # Nothing to zoom or scroll; the canvas fills the screen in device pixels.
+        self.assertIn("user-scalable=no", page.evaluate("document.querySelector('meta[name=viewport]').content"))
+        self.assertEqual(page.evaluate("[document.documentElement.scrollWidth, document.documentElement.scrollHeight]"), [390, 844])
+        self.assertEqual(page.evaluate("getComputedStyle(document.getElementById('start')).userSelect"), "none")
+        page.tap(195, 422)
+        self.assertEqual(self.wait_for_state(page, ["playing", "error"], 10), "playing")
+        page.wait_for("window.quillonShowTime() > 0.3", 20)
+        page.wait_for("document.getElementById('canvas').width === 1170 && document.getElementById('canvas').height === 2532", 10)
+        # Turned on its side: the next frames fill the other orientation.
+        page.send("Emulation.setDeviceMetricsOverride", {"width": 844, "height": 390, "deviceScaleFactor": 3, "mobile": True})
+        page.wait_for("document.getElementById('canvas').width === 2532 && document.getElementById('canvas').height === 1170", 10)
+        page.close()
+
+
+class SlowLineTest(BrowserCase):
+    engines = ("chromium",)
+
+    def test_first_picture_while_the_music_loads(self):
+        page = self.browser.new_page(WIDTH, HEIGHT)
+        page.throttle(SLOW_LINE)
+        page.navigate(self.site.url + "index.html")
+        page.wait_for("window.quillonPage && quillonPage.firstPictureAt", 30)
+        # The title card is on the screen while the music is still on its way.
+        shot = page.send("Page.captureScreenshot", {"format": "png", "clip": {"x": 0, "y": 0, "width": WIDTH, "height": HEIGHT, "scale": 0.25}})
+        self.assertEqual(page.state(), "loading")
+        self.assertGreater(png.lit_share(base64.b64decode(shot["data"]), 1), 0.05)
+        self.assertEqual(self.wait_for_state(page, ["ready", "error"], 120), "ready")
+        first, ready = page.evaluate("[quillonPage.firstPictureAt, window.__states[1][1]]")
+        print(f"10 Mbit/s: first picture {first / 1000:.2f} s, ready {ready / 1000:.2f} s after navigating", file=sys.stderr)
+        self.assertLess(first, ready)
+        page.close()
+
+
 class SiteTest(unittest.TestCase):
-    def test_download_without_the_song_fits_the_budget(self):
+    def test_site_holds_what_a_server_serves(self):
+        self.assertEqual(set(os.listdir(SITE)), SITE_FILES)
+
+    def test_download_without_the_music_fits_the_budget(self):
         total = 0
         for name in sorted(os.listdir(SITE)):
-            path = os.path.join(SITE, name)
-            if name.endswith((".html", ".js", ".wasm")) and os.path.isfile(path):
-                with open(path, "rb") as file:
+            if not name.startswith("song."):
+                with open(os.path.join(SITE, name), "rb") as file:
                     size = len(gzip.compress(file.read(), 9))
                 print(f"{name}: {size} bytes gzipped", file=sys.stderr)
                 total += size
@@ -214,46 +507,15 @@ class SiteTest(unittest.TestCase):
             self.assertTrue(page_song.read() == desktop_song.read())
 
 
-class ErrorsTest(BrowserCase):
-    def test_song_missing(self):
-        self.site.song_override = 404
-        try:
-            self.expect_error(self.open(), "FATAL: FILEIO: [song.wav]", "HTTP 404")
-        finally:
-            self.site.song_override = None
-
-    def test_song_holding_text(self):
-        self.site.song_override = b"This is not a WAV file, only some text.\n" * 20
-        try:
-            self.expect_error(self.open(), "FATAL: FILEIO: [song.wav]", "cannot decode")
-        finally:
-            self.site.song_override = None
-
-
-    def test_bad_query(self):
-        # The query goes through the desktop's option checks, with their words.
-        for query, words in (("?t=abc", "bad --shot time 'abc'"), ("?t=10&size=12", "bad --size '12'"),
-                             ("?start=200", "bad --start '200'")):
-            with self.subTest(query=query):
-                self.expect_error(self.open(query), "FATAL: PAGE: " + words)
-
-
-class WebGlOffTest(BrowserCase):
-    browser_flags = ("--disable-webgl", "--disable-webgl2")
-
-    def test_webgl_turned_off(self):
-        for query in ("", f"?t=30&size={WIDTH}x{HEIGHT}"):
-            with self.subTest(query=query):
-                page = self.open(query)
-                self.expect_error(page, "FATAL: GL: no WebGL2 context", "no WebGL at all")
-
-
 if __name__ == "__main__":
-    if len(sys.argv) < 4:
+    if len(sys.argv) < 5:
         sys.exit(__doc__)
-    SITE, QUILLON_DEMO, OUT = sys.argv[1:4]
-    for needed in ("index.html", "page.js", "quillon-demo.js", "quillon-demo.wasm", "song.wav"):
+    ENGINE, SITE, QUILLON_DEMO, OUT = sys.argv[1:5]
+    for needed in SITE_FILES:
         if not os.path.exists(os.path.join(SITE, needed)):
             sys.exit(f"web_test: [{os.path.join(SITE, needed)}] missing: build the page first "
                      "(emcmake cmake -S . -B build-web && cmake --build build-web)")
-    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[4:])
+    # Sockets a browser drops mid-answer are left to the collector by http.server: not a fault here.
+    sys.warnoptions.append("ignore::ResourceWarning")
+    warnings.filterwarnings("ignore", category=ResourceWarning)
+    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[5:])

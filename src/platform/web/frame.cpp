@@ -7,6 +7,10 @@
 
 #include <emscripten/emscripten.h>
 
+// Seconds the page's music clock held still (audio starting, or taken by the system) since the
+// show started.
+EM_JS(double, ClockHeldSeconds, (void), { return quillonPage.clock.heldSeconds(); });
+
 void BeginDrawing(void)
 {
     if (!webWindow.ready) return;
@@ -20,9 +24,14 @@ void EndDrawing(void)
     if (!webWindow.ready) return;
     if (batch.active) RendererEndFrame(false);
     const double now = emscripten_get_now();
-    webWindow.frameTime = (webWindow.fixedFrameTime > 0.0f) ? webWindow.fixedFrameTime
-                                                            : (float)((now - webWindow.lastFrameEndMs) / 1000.0);
+    // Time the music clock held still is no time for the show: the road does not travel on
+    // while the music waits.
+    const double held = ClockHeldSeconds();
+    const double heldInFrame = (held >= webWindow.lastHeld) ? held - webWindow.lastHeld : held;
+    const double measured = (now - webWindow.lastFrameEndMs) / 1000.0 - heldInFrame;
+    webWindow.frameTime = (webWindow.fixedFrameTime > 0.0f) ? webWindow.fixedFrameTime : (float)(measured > 0.0 ? measured : 0.0);
     webWindow.lastFrameEndMs = now;
+    webWindow.lastHeld = held;
     // A new page size reaches the scenes from the next frame, as a resized desktop window does.
     // A frame stepped with drawing off (a replay) leaves the keys for the next drawn frame.
     if (webWindow.drawingEnabled) PollInputEvents();
@@ -31,7 +40,9 @@ void EndDrawing(void)
 double GetTime(void)
 {
     if (!webWindow.ready) return 0.0;
-    return (emscripten_get_now() - webWindow.startMs) / 1000.0;
+    // The show's length is counted in time the music could play: a show that waited for its
+    // audio still runs to its end.
+    return (emscripten_get_now() - webWindow.startMs) / 1000.0 - ClockHeldSeconds();
 }
 
 float GetFrameTime(void)
@@ -50,7 +61,7 @@ void SetDrawingEnabled(bool enabled)
     if (!enabled && batch.active) BatchFlush();
     bool wasActive = batch.active;
     webWindow.drawingEnabled = enabled;
-    batch.active = enabled && webWindow.ready;
+    batch.active = enabled && webWindow.ready && !webWindow.contextLost;
     // BeginDrawing skipped the 2D projection while off; set it now.
     if (batch.active && !wasActive) RendererBeginFrame(webWindow.width, webWindow.height, webWindow.width, webWindow.height);
 }

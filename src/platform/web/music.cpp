@@ -1,7 +1,8 @@
-// Music through Web Audio. The page's script (web/page.js) fetches and decodes song.wav before
-// the show can start; here an AudioBufferSourceNode plays that buffer and the play position is
-// read from the AudioContext's clock. The browser mixes on its own thread, so there is nothing to
-// feed each frame.
+// Music through Web Audio. The page's script (web/page.js) fetches and decodes the music (the
+// first of song.opus, song.m4a and song.wav the browser plays) before the show can start; here an
+// AudioBufferSourceNode plays that buffer and the play position is read from the page's music
+// clock, which follows the AudioContext's, or real time when the audio never started. The
+// browser mixes on its own thread, so there is nothing to feed each frame.
 #include "platform/platform.h"
 
 #include <emscripten/emscripten.h>

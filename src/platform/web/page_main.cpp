@@ -1,7 +1,8 @@
 // The entry of the page. The page's script turns its query into options (?t= and size= into
 // --shot and --size, start= into --start); the options decide between one frame drawn by the
-// fixed-step replay of --shot and the live show, which waits for song.wav and a click, then draws
-// one frame per animation frame with the same frame function as the desktop's loop.
+// fixed-step replay of --shot and the live show. The live show draws its first picture at once,
+// then waits for the music and a click, then draws one frame per animation frame with the same
+// frame function as the desktop's loop.
 #include "main_loop.h"
 #include "options.h"
 #include "platform/platform.h"
@@ -14,11 +15,37 @@ EM_JS(void, SetPageState, (const char *state), { quillonPage.setState(UTF8ToStri
 EM_JS(void, SetPageShowTime, (double seconds), { quillonPage.showTime = seconds; });
 // Shows the last FATAL line on the page, in state error, and stops the audio.
 EM_JS(void, FailPage, (void), { quillonPage.fail(); });
-EM_JS(void, WhenSongSettled, (void), { quillonPage.songSettled.then(() => Module['_QuillonSongSettled']()); });
+// The music's download starts once the first picture is on the canvas.
+EM_JS(void, LoadMusicThenSettle, (void), { quillonPage.loadMusic().then(() => Module['_QuillonSongSettled']()); });
 
 static ShowOptions options;
 static LiveShow show;
 static bool playing;
+static bool waiting;  // the first picture is up and no show has started yet
+
+// The picture the show starts with, drawn as --shot draws it; the live show lays itself out
+// again from its own seed when it starts.
+static void DrawFirstPicture(void)
+{
+    ReplayShotFrame(options.startSeconds);
+    SetRandomSeed((unsigned int)emscripten_get_now());
+}
+
+// Until the show starts, the first picture follows the canvas's size (a rotated phone, a
+// resized window) and comes back with a lost WebGL context.
+static EM_BOOL KeepFirstPicture(double, void *)
+{
+    static bool stale;  // the canvas lost the picture with its context
+    if (!waiting) return EM_FALSE;
+    const bool resized = FollowCanvasSize();  // a new size clears the canvas
+    if (webWindow.contextLost) {
+        stale = true;
+    } else if (resized || stale) {
+        DrawFirstPicture();
+        stale = false;
+    }
+    return EM_TRUE;
+}
 
 static EM_BOOL DrawLiveFrame(double, void *)
 {
@@ -32,10 +59,11 @@ static EM_BOOL DrawLiveFrame(double, void *)
     return EM_FALSE;
 }
 
-// Called by the page once song.wav is decoded, or failed to download or decode.
+// Called by the page once the music is decoded, or no music file could be downloaded and decoded.
 extern "C" EMSCRIPTEN_KEEPALIVE void QuillonSongSettled(void)
 {
     if (!CheckShowMusic(MUSIC_FILE_NAME)) {
+        waiting = false;
         CloseWindow();
         FailPage();
         return;
@@ -48,6 +76,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void QuillonPlay(void)
 {
     if (playing || !IsWindowReady()) return;
     playing = true;
+    waiting = false;
     ResetForNextShow();
     HideCursor();
     StartLiveShow(&show, options, MUSIC_FILE_NAME);
@@ -90,6 +119,9 @@ int main(int argc, char **argv)
         return 1;
     }
     ShowCursor();  // hidden again while the show plays
-    WhenSongSettled();
+    DrawFirstPicture();
+    waiting = true;
+    emscripten_request_animation_frame_loop(KeepFirstPicture, nullptr);
+    LoadMusicThenSettle();
     return 0;
 }

@@ -8,11 +8,13 @@ struct WebWindow {
     bool ready;                  // InitWindow succeeded and CloseWindow has not run
     bool fixedSize;              // FLAG_OFFSCREEN: the canvas keeps the size asked for
     bool shouldClose;            // Escape seen since the show started
+    bool contextLost;            // the browser took the WebGL context away and has not given it back
     bool drawingEnabled = true;  // SetDrawingEnabled; shapes and clears are skipped when false
     int width, height;           // canvas pixels: screen and framebuffer alike
     int context;                 // the WebGL2 context's handle; 0 when none
     double startMs;              // emscripten_get_now at InitWindow, GetTime's zero
     double lastFrameEndMs;       // end of the previous EndDrawing; 0 before the first frame
+    double lastHeld;             // the music clock's held seconds at the previous EndDrawing
     float frameTime;             // GetFrameTime
     float fixedFrameTime;        // SetFixedFrameTime; 0 measures
 };

@@ -50,10 +50,87 @@ bool FollowCanvasSize(void)
     return true;
 }
 
+static void ListenForContextLoss(void);
+
 static void AbandonWindow(void)
 {
     if (webWindow.context > 0) emscripten_webgl_destroy_context(webWindow.context);
     webWindow.context = 0;
+}
+
+// The WebGL2 context on the canvas, made current, with the renderer's objects in it.
+static bool CreateContext(void)
+{
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    attributes.alpha = EM_FALSE;      // the frame is opaque, as the desktop window
+    attributes.depth = EM_TRUE;
+    attributes.stencil = EM_TRUE;     // opaque text masks what lies beneath it
+    attributes.antialias = EM_FALSE;  // the desktop draws without multisampling
+    attributes.preserveDrawingBuffer = webWindow.fixedSize ? EM_TRUE : EM_FALSE;  // a single frame stays readable
+    attributes.failIfMajorPerformanceCaveat = EM_FALSE;
+    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(CANVAS, &attributes);
+    if (context <= 0) {
+        const int offered = OfferedWebGlVersion();
+        TraceLog(LOG_FATAL, "GL: no WebGL2 context: the browser offers %s", offered == 1 ? "WebGL 1 only" : offered == 2 ? "WebGL2 on another canvas only" : "no WebGL at all");
+        return false;
+    }
+    webWindow.context = (int)context;
+    emscripten_webgl_make_context_current(context);
+    // A build without WebGL2 enabled gets a WebGL 1 context silently; nothing would draw.
+    const char *version = (const char *)glGetString(GL_VERSION);
+    if (version == nullptr || strstr(version, "WebGL 2.0") == nullptr) {
+        TraceLog(LOG_FATAL, "GL: context is %s, not WebGL 2.0", version ? version : "unknown");
+        AbandonWindow();
+        return false;
+    }
+    TraceLog(LOG_INFO, "GL: %s, %s", version, (const char *)glGetString(GL_RENDERER));
+    if (!RendererInit(webWindow.width, webWindow.height, false)) {
+        RendererShutdown();
+        AbandonWindow();
+        return false;
+    }
+    return true;
+}
+
+static EM_BOOL OnContextLost(int, const void *, void *)
+{
+    // Nothing is drawn until the context comes back; the show goes on at the music's time.
+    TraceLog(LOG_WARNING, "GL: WebGL context lost");
+    webWindow.contextLost = true;
+    batch.active = false;
+    return EM_TRUE;  // prevents the default, which is to never give the context back
+}
+
+static EM_BOOL OnContextRestored(int, const void *, void *)
+{
+    // Every GL object of the lost context is gone: the renderer's tables are emptied (deleting
+    // dead objects does nothing) and a new handle on the restored context gets new ones, with the
+    // extensions emscripten enables on a new context. Freeing the old handle drops the canvas's
+    // event callbacks too, so they are set again.
+    RendererShutdown();
+    while (glGetError() != GL_NO_ERROR) {
+        // the deletions above refer to the lost context's objects: WebGL notes each as an error
+    }
+    AbandonWindow();
+    const bool made = CreateContext();
+    ListenForContextLoss();
+    if (!made) {
+        TraceLog(LOG_ERROR, "GL: WebGL context came back but could not be set up again");
+        return EM_TRUE;
+    }
+    TraceLog(LOG_INFO, "GL: WebGL context restored");
+    webWindow.contextLost = false;
+    batch.active = webWindow.drawingEnabled;
+    return EM_TRUE;
+}
+
+static void ListenForContextLoss(void)
+{
+    emscripten_set_webglcontextlost_callback(CANVAS, nullptr, EM_FALSE, OnContextLost);
+    emscripten_set_webglcontextrestored_callback(CANVAS, nullptr, EM_FALSE, OnContextRestored);
 }
 
 void InitWindow(int width, int height, const char *title)
@@ -76,46 +153,18 @@ void InitWindow(int width, int height, const char *title)
         FollowCanvasSize();
     }
 
-    EmscriptenWebGLContextAttributes attributes;
-    emscripten_webgl_init_context_attributes(&attributes);
-    attributes.majorVersion = 2;
-    attributes.minorVersion = 0;
-    attributes.alpha = EM_FALSE;      // the frame is opaque, as the desktop window
-    attributes.depth = EM_TRUE;
-    attributes.stencil = EM_TRUE;     // opaque text masks what lies beneath it
-    attributes.antialias = EM_FALSE;  // the desktop draws without multisampling
-    attributes.preserveDrawingBuffer = webWindow.fixedSize ? EM_TRUE : EM_FALSE;  // a single frame stays readable
-    attributes.failIfMajorPerformanceCaveat = EM_FALSE;
-    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(CANVAS, &attributes);
-    if (context <= 0) {
-        const int offered = OfferedWebGlVersion();
-        TraceLog(LOG_FATAL, "GL: no WebGL2 context: the browser offers %s", offered == 1 ? "WebGL 1 only" : offered == 2 ? "WebGL2 on another canvas only" : "no WebGL at all");
-        return;
-    }
-    webWindow.context = (int)context;
-    emscripten_webgl_make_context_current(context);
-    // A build without WebGL2 enabled gets a WebGL 1 context silently; nothing would draw.
-    const char *version = (const char *)glGetString(GL_VERSION);
-    if (version == nullptr || strstr(version, "WebGL 2.0") == nullptr) {
-        TraceLog(LOG_FATAL, "GL: context is %s, not WebGL 2.0", version ? version : "unknown");
-        AbandonWindow();
-        return;
-    }
-    TraceLog(LOG_INFO, "GL: %s, %s", version, (const char *)glGetString(GL_RENDERER));
-    if (!RendererInit(webWindow.width, webWindow.height, false)) {
-        RendererShutdown();
-        AbandonWindow();
-        return;
-    }
+    if (!CreateContext()) return;
     TraceLog(LOG_INFO, "WINDOW: %dx%d canvas%s", webWindow.width, webWindow.height, webWindow.fixedSize ? " at a fixed size" : "");
 
     ListenToKeys(true);
+    ListenForContextLoss();
     webWindow.startMs = emscripten_get_now();
     webWindow.lastFrameEndMs = 0.0;
     webWindow.frameTime = 0.0f;
     webWindow.shouldClose = false;
     SetRandomSeed((unsigned int)time(nullptr) ^ (unsigned int)webWindow.startMs);
     webWindow.ready = true;
+    webWindow.contextLost = false;
     batch.active = webWindow.drawingEnabled;
 }
 
@@ -143,6 +192,7 @@ void ResetForNextShow(void)
 {
     webWindow.shouldClose = false;
     webWindow.lastFrameEndMs = 0.0;
+    webWindow.lastHeld = 0.0;
     webWindow.frameTime = 0.0f;
 }
 

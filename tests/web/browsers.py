@@ -1,0 +1,215 @@
+"""One small interface over three browser engines, so a page test is written once:
+
+    browser = launch("chromium" | "firefox" | "webkit")
+    page = browser.new_page(width, height)
+    page.navigate(url); page.evaluate(expression); page.wait_for(expression)
+    page.click(x, y); page.press_escape(); page.resize(w, h); page.screenshot() -> PNG bytes
+    page.console_lines(); page.close(); browser.close()
+
+Backends: Chromium through the DevTools protocol (devtools.py), Firefox ESR through its own
+WebDriver BiDi (bidi.py), WebKitGTK's MiniBrowser through WebKitWebDriver (webdriver.py). The
+two that need an X display for WebGL get their own Xvfb; Firefox also gets a PulseAudio null
+sink unless asked to run without sound. The site is served on 127.0.0.1 by Site."""
+import functools
+import http.server
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ENGINES = ("chromium", "firefox", "webkit")
+
+# Run first in every served index.html, before the page's script: the console's lines and the
+# states the page takes, with their times, kept where any backend can read them.
+PRELUDE = """<script>
+(() => {
+  window.__console = [];
+  for (const level of ['log', 'info', 'warn', 'error']) {
+    const original = console[level].bind(console);
+    console[level] = (...args) => { window.__console.push(args.map(String).join(' ')); original(...args); };
+  }
+  window.__states = [];
+  const note = () => {
+    const s = document.body && document.body.dataset.state;
+    if (s && (window.__states.length === 0 || window.__states[window.__states.length - 1][0] !== s))
+      window.__states.push([s, performance.now()]);
+  };
+  new MutationObserver(note).observe(document, { subtree: true, childList: true, attributes: true,
+                                                attributeFilter: ['data-state'] });
+})();
+</script>"""
+
+
+class BrowserError(Exception):
+    pass
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def wait_until(condition, timeout, what):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise BrowserError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(0.05)
+
+
+class PageBase:
+    """What every backend's page shares; a backend gives evaluate, navigate, click, press_escape,
+    resize, screenshot and close."""
+
+    def wait_for(self, expression, timeout=60):
+        """Polls expression until it is truthy; returns its value."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError(f"timed out after {timeout} s waiting for {expression}")
+            time.sleep(0.05)
+
+    def state(self):
+        return self.evaluate("document.body ? document.body.dataset.state : ''")
+
+    def console_lines(self):
+        return self.evaluate("window.__console || []") or []
+
+
+class Xvfb:
+    """An X server of its own for the engines that need one for WebGL."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                                        pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.process.kill()
+            raise BrowserError("Xvfb did not start (is the xvfb package installed?)")
+        self.display = f":{number}"
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class NullSink:
+    """A PulseAudio server with one null sink: sound output for a browser on a machine with no
+    sound card."""
+
+    def __init__(self):
+        self.directory = tempfile.mkdtemp(prefix="quillon-pulse-")
+        socket_path = os.path.join(self.directory, "native")
+        env = dict(os.environ, HOME=self.directory, XDG_RUNTIME_DIR=self.directory)
+        self.process = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+             "--load=module-null-sink sink_name=null",
+             f"--load=module-native-protocol-unix socket={socket_path} auth-anonymous=1"],
+            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: os.path.exists(socket_path) or self.process.poll() is not None, 20, "PulseAudio")
+        if self.process.poll() is not None:
+            raise BrowserError("PulseAudio did not start (is the pulseaudio package installed?)")
+        self.server = f"unix:{socket_path}"
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+        shutil.rmtree(self.directory, ignore_errors=True)
+
+
+def launch(engine, chromium_flags=(), sound=True):
+    """A browser of that engine. chromium_flags go to Chromium alone; sound=False starts Firefox
+    with no sound server at all."""
+    if engine == "chromium":
+        import devtools
+        return devtools.Browser(chromium_flags)
+    if engine == "firefox":
+        import bidi
+        return bidi.Browser(sound)
+    if engine == "webkit":
+        import webdriver
+        return webdriver.Browser()
+    raise ValueError(f"unknown engine {engine!r}: one of {', '.join(ENGINES)}")
+
+
+class QuietServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A page that fails stops its song download: the browser resets the connection.
+        if not isinstance(sys.exc_info()[1], (ConnectionResetError, BrokenPipeError)):
+            super().handle_error(request, client_address)
+
+
+class Site:
+    """The site on 127.0.0.1 at a free port, index.html with PRELUDE (and extra_prelude) run first.
+    overrides maps a path to the answer that replaces the file's: an HTTP status (an int) or a
+    body (bytes). extra_files maps more paths to their bytes."""
+
+    TYPES = {".opus": "audio/ogg", ".m4a": "audio/mp4", ".wav": "audio/wav", ".wasm": "application/wasm",
+             ".png": "image/png", ".js": "text/javascript", ".html": "text/html"}
+
+    def __init__(self, directory):
+        site = self
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def answer(self, body, kind):
+                self.send_response(200)
+                self.send_header("Content-Type", kind)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def do_GET(self):
+                path = self.path.split("?")[0]
+                if path in site.overrides:
+                    if isinstance(site.overrides[path], int):
+                        self.send_error(site.overrides[path])
+                    else:
+                        self.answer(site.overrides[path], "application/octet-stream")
+                    return
+                if path in site.extra_files:
+                    self.answer(site.extra_files[path], site.TYPES.get(os.path.splitext(path)[1], "application/octet-stream"))
+                    return
+                if path in ("/", "/index.html"):
+                    with open(os.path.join(directory, "index.html"), encoding="utf-8") as file:
+                        html = file.read()
+                    html = html.replace("<head>", "<head>\n" + PRELUDE + site.extra_prelude, 1)
+                    self.answer(html.encode(), "text/html; charset=utf-8")
+                    return
+                super().do_GET()
+
+            def end_headers(self):
+                # Every load asks the server again: a file cached by an earlier page would
+                # otherwise stand in for an override.
+                self.send_header("Cache-Control", "no-store")
+                super().end_headers()
+
+            def log_message(self, *args):
+                pass
+
+        Handler.extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map, **self.TYPES)
+        self.overrides = {}
+        self.extra_files = {}
+        self.extra_prelude = ""
+        handler = functools.partial(Handler, directory=directory)
+        self.server = QuietServer(("127.0.0.1", 0), handler)
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
