@@ -150,9 +150,13 @@ void SetFixedFrameTime(float seconds);
 // With drawing disabled, clears and shapes return at once; frame bookkeeping still runs, so a
 // show can be stepped through frames it does not need to draw.
 void SetDrawingEnabled(bool enabled);
-// The window system asked for the window to be painted again (exposed, or moved to another
-// display) during the last poll; a program that draws only on change redraws then.
+// The window system asked for the window to be painted again (exposed, moved to another
+// display, a page's WebGL context restored) during the last poll; a program that draws only on
+// change redraws then.
 bool IsWindowExposed(void);
+// For a host that plays the show again in the same window (a page's "play again"): forgets a
+// close request and the frame timing, so the next show starts as after InitWindow.
+void ResetWindowForNextShow(void);
 // The state of GetRandomValue's generator, so a run can be taken up again where it was.
 struct RandomState { uint32_t words[4]; };
 RandomState GetRandomState(void);

@@ -123,3 +123,10 @@ bool IsKeyPressed(int key) { return Known(key) && keyboard.pressed[key]; }
 bool IsKeyPressedRepeat(int key) { return Known(key) && keyboard.repeated[key]; }
 bool IsKeyDown(int key) { return Known(key) && keyboard.downInPoll[key]; }
 int GetKeyPressed(void) { return keyboard.taken < keyboard.queued ? keyboard.queue[keyboard.taken++] : KEY_NULL; }
+
+void ResetWindowForNextShow(void)
+{
+    desktopWindow.shouldClose = false;
+    desktopWindow.lastFrameEnd = 0;
+    desktopWindow.frameTime = 0.0f;
+}

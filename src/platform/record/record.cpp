@@ -145,6 +145,7 @@ void WaitTime(double seconds)
 }
 
 bool IsWindowResized(void) { return resized; }
+void ResetWindowForNextShow(void) { recorder.closeRequested = false; }
 bool IsWindowExposed(void) { return exposed; }
 bool IsWindowFullscreen(void) { return fullscreen; }
 

@@ -22,7 +22,8 @@ struct KeyState {
 static KeyState arrived, polled;  // since the last poll; as the last poll saw them
 static bool down[KEY_CODES];
 static int taken;
-bool canvasResized = false;
+static bool canvasResized = false;
+static bool exposed = false;
 
 EM_JS(void, ToggleCanvasFullscreen, (void), {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
@@ -88,13 +89,15 @@ void PollInputEvents(void)
     memset(&arrived, 0, sizeof arrived);
     taken = 0;
     canvasResized = webWindow.ready && FollowCanvasSize();
+    exposed = webWindow.repaint && !webWindow.contextLost;
+    if (exposed) webWindow.repaint = false;
 }
 
 // The browser paces the page; a page never sleeps.
 void WaitTime(double) {}
 
 bool IsWindowResized(void) { return canvasResized; }
-bool IsWindowExposed(void) { return false; }
+bool IsWindowExposed(void) { return exposed; }
 void ToggleFullscreen(void) { ToggleCanvasFullscreen(); }
 
 EM_JS(int, PageIsFullscreen, (void), { return document.fullscreenElement ? 1 : 0; });

@@ -1,4 +1,4 @@
-// Internal to the web platform: the canvas record that window.cpp, frame.cpp and the page entry
+// Internal to the web platform: the canvas record that window.cpp, frame.cpp and input.cpp
 // share, and the calls into the page's script (web/page.js). Nothing outside platform/web
 // includes it.
 #pragma once
@@ -9,6 +9,7 @@ struct WebWindow {
     bool fixedSize;              // FLAG_OFFSCREEN: the canvas keeps the size asked for
     bool shouldClose;            // Escape seen since the show started
     bool contextLost;            // the browser took the WebGL context away and has not given it back
+    bool repaint;                // the context came back empty: IsWindowExposed after the next poll
     bool drawingEnabled = true;  // SetDrawingEnabled; shapes and clears are skipped when false
     int width, height;           // canvas pixels: screen and framebuffer alike
     int context;                 // the WebGL2 context's handle; 0 when none
@@ -25,8 +26,3 @@ extern WebWindow webWindow;
 bool FollowCanvasSize(void);
 // Keys on the page's window on and off: pressed keys wait for the next poll (input.cpp).
 void ListenToKeys(bool on);
-// True when the last poll found a new canvas size.
-extern bool canvasResized;
-// Before a show starts again on the same page: forgets an Escape seen during the last one, and
-// its frame timing, so the first frame has frame time 0 as after InitWindow.
-void ResetForNextShow(void);

@@ -123,6 +123,7 @@ static EM_BOOL OnContextRestored(int, const void *, void *)
     }
     TraceLog(LOG_INFO, "GL: WebGL context restored");
     webWindow.contextLost = false;
+    webWindow.repaint = true;  // the restored canvas is empty
     batch.active = webWindow.drawingEnabled;
     return EM_TRUE;
 }
@@ -188,7 +189,7 @@ bool WindowShouldClose(void)
     return webWindow.shouldClose;
 }
 
-void ResetForNextShow(void)
+void ResetWindowForNextShow(void)
 {
     webWindow.shouldClose = false;
     webWindow.lastFrameEndMs = 0.0;

@@ -6,7 +6,6 @@
 #include "main_loop.h"
 #include "options.h"
 #include "platform/platform.h"
-#include "platform/web/web.h"
 
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
@@ -35,15 +34,9 @@ static void DrawFirstPicture(void)
 // resized window) and comes back with a lost WebGL context.
 static EM_BOOL KeepFirstPicture(double, void *)
 {
-    static bool stale;  // the canvas lost the picture with its context
     if (!waiting) return EM_FALSE;
-    const bool resized = FollowCanvasSize();  // a new size clears the canvas
-    if (webWindow.contextLost) {
-        stale = true;
-    } else if (resized || stale) {
-        DrawFirstPicture();
-        stale = false;
-    }
+    PollInputEvents();  // a new size clears the canvas; a restored context asks to be painted
+    if (IsWindowResized() || IsWindowExposed()) DrawFirstPicture();
     return EM_TRUE;
 }
 
@@ -77,7 +70,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void QuillonPlay(void)
     if (playing || !IsWindowReady()) return;
     playing = true;
     waiting = false;
-    ResetForNextShow();
+    ResetWindowForNextShow();
     HideCursor();
     StartLiveShow(&show, options, MUSIC_FILE_NAME);
     SetPageState("playing");
