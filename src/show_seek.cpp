@@ -74,14 +74,12 @@ void TakeShowSnapshots(void)
 
 static int Restore(int frame)
 {
-    const ShowSnapshot *nearest = nullptr;
-    for (const ShowSnapshot &snapshot : snapshots) {
-        if (snapshot.frame <= frame) nearest = &snapshot;
-    }
-    if (nearest == nullptr) {
+    if (snapshots.empty() || frame < 0) {
         StartFromSeed();
         return 0;
     }
+    const size_t index = std::min((size_t)(frame / SNAPSHOT_INTERVAL_FRAMES), snapshots.size() - 1);
+    const ShowSnapshot *nearest = &snapshots[index];
     showState = nearest->state;
     SetRandomState(nearest->random);
     petals = nearest->petals;  // same size: copied in place

@@ -1,9 +1,9 @@
 // Seeking: the show's state at any frame of the fixed-step replay (the replay of --shot), reached
-// from the nearest of the snapshots that one replay from the seed keeps every two seconds, so a
-// seek steps at most two seconds of frames instead of the whole show.
+// from the nearest of the snapshots that one replay from the seed keeps every second, so a
+// seek steps at most a second of frames instead of the whole show.
 #pragma once
 
-constexpr int SNAPSHOT_INTERVAL_FRAMES = 120;
+constexpr int SNAPSHOT_INTERVAL_FRAMES = 60;
 
 // Frame n of the replay shows show time n / SHOT_FRAMES_PER_SECOND; the last one is the one
 // before the show's length.
