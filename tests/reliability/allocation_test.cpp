@@ -3,6 +3,7 @@
 // first frame, whose title card starts the shared glyph cache (its atlas and a glyph's scratch).
 // After that the show may grow only where it says it does: the arc tables at 67.5 s and the
 // burst capture at 127.5 s. This executable replaces the global operator new to count.
+#include "main_loop.h"
 #include "platform/record/recorder.h"
 #include "show_frame.h"
 #include "show_state.h"
@@ -93,6 +94,36 @@ TEST(Allocations, AWholeShowAllocatesOnlyAtItsTwoNamedGrowths)
     EXPECT_EQ(growths[0].count, 2) << "the direction and colour tables, each reserved once";
     EXPECT_EQ(growths[1].frame, BURST_FRAME);
     EXPECT_EQ(growths[1].count, 1) << "the burst particles, reserved once";
+    ResetRecorder();
+}
+
+// Seeks and pauses replay the show from snapshots taken once: after a first round that has seen
+// every section (the arc tables, the burst, the display's glyphs), a thousand more allocate
+// nothing, so resident memory stays where it was.
+TEST(Allocations, SeeksAndPausesAllocateNothingAfterTheFirstRound)
+{
+    ResetRecorder();
+    recorder.keepCalls = false;
+    InitWindow(1920, 1080, "allocations");
+    ShowOptions options;
+    options.hud = true;
+    LiveShow show;
+    StartLiveShow(&show, options, MUSIC_FILE_NAME);
+    auto round = [&show](int seeks) {
+        for (int i = 0; i < seeks; i++) {
+            SeekLiveShow(&show, (double)((i * 37) % 140));  // past the end now and then: paused
+            SetLiveShowPaused(&show, i % 3 == 0);
+        }
+    };
+    round(20);
+    const long before = allocations.load();
+    counting = true;
+    round(1000);
+    counting = false;
+    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_GT(RecordedCount(Call::DRAW_RECTANGLE), 1000) << "the display was drawn over the sought frames";
+    StopLiveShow(&show);
+    CloseWindow();
     ResetRecorder();
 }
 
