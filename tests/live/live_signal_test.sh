@@ -44,7 +44,7 @@ run() {
             window=$(xdotool search --name "^Quillon Demo$" 2>/dev/null | head -n 1) && [ -n "$window" ] && break
             sleep 0.1
         done
-        # Timed from the music's start: the show first takes its seek snapshots.
+        # Timed from the start of the music: the show first takes its seek snapshots.
         for _ in $(seq 200); do grep -q "INFO: STREAM:" show.log && break; sleep 0.05; done
         sleep 1
         if [ "$4" = yes ]; then

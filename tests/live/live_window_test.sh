@@ -17,7 +17,7 @@ xvfb-run -a -s "-screen 0 1280x720x24" bash -c '
         window=$(xdotool search --name "^Quillon Demo$" 2>/dev/null | head -n 1) && [ -n "$window" ] && break
         sleep 0.1
     done
-    # Timed from the music's start: the show first takes its seek snapshots.
+    # Timed from the start of the music: the show first takes its seek snapshots.
     for _ in $(seq 200); do grep -q "INFO: STREAM:" show.log && break; sleep 0.05; done
     sleep 3
     xdotool windowfocus --sync "$window" key Escape
