@@ -2,6 +2,8 @@
 #pragma once
 
 enum class ShowMode { LIVE, SHOT, CAPTURE, HELP };
+// --quality: what the capture's file is for (capture/video_file.h has the codecs of each).
+enum class CaptureQuality { SHARE, MASTER, LOSSLESS };
 
 // ParseOptions fills every field; a zero size means the mode's default.
 struct ShowOptions {
@@ -16,6 +18,7 @@ struct ShowOptions {
     int framesPerSecond = 0;        // --capture: frames a second of show time
     float fromSeconds = 0.0f;       // --capture: the range of show time captured
     float toSeconds = 0.0f;
+    CaptureQuality quality = CaptureQuality::SHARE;  // --capture: share, master or lossless
 };
 
 // Parses argv. Returns false with a one-line message in error on unknown options or bad values.
