@@ -88,8 +88,14 @@ static bool CaptureFrame(int frame, void *context)
     return ok && CaughtStopSignal() == 0;
 }
 
-static void ReportTimes(const Capture &capture, const VideoFile *video, double seconds)
+static void ReportTimes(const Capture &capture, const VideoFile *video, const char *path, int fps, double seconds)
 {
+    char codecs[160];
+    DescribeVideoFile(video, codecs, (int)sizeof(codecs));
+    struct stat file;
+    const double megabytes = stat(path, &file) == 0 ? (double)file.st_size / 1e6 : 0.0;
+    TraceLog(LOG_INFO, "CAPTURE: [%s] %s; %.2f MB, %.3f MB a second of video", path, codecs, megabytes,
+             megabytes * fps / (double)capture.frameCount);
     const double n = (double)capture.frameCount;
     const double ms = 1000.0 / n;
     const VideoTimes encoding = GetVideoTimes(video);
@@ -120,6 +126,11 @@ static bool RenderFrames(Capture *capture, VideoFile *video, int framesPerSecond
 int RunCapture(const ShowOptions &options)
 {
     char why[256];
+    // A usage error like a bad option: refused before anything is read or drawn.
+    if (!CheckContainer(options.capturePath, options.quality, why, (int)sizeof(why))) {
+        fprintf(stderr, "quillon-demo: %s\n", why);
+        return 2;
+    }
     if (!CheckMusicFile(MUSIC_FILE_NAME, why, (int)sizeof(why))) {
         TraceLog(LOG_FATAL, "FILEIO: [%s] Music file could not be opened: %s", MUSIC_FILE_NAME, why);
         return 1;
@@ -141,7 +152,7 @@ int RunCapture(const ShowOptions &options)
     capture.firstFrame = lround((double)options.fromSeconds * fps);
     capture.frameCount = lround((double)options.toSeconds * fps) - capture.firstFrame;
     const VideoSettings settings = { path, writePath, MUSIC_FILE_NAME, options.width, options.height, fps,
-                                     capture.firstFrame, capture.frameCount };
+                                     capture.firstFrame, capture.frameCount, options.quality };
 
     // Caught before the file exists, so no signal can leave it behind.
     CatchStopSignals();
@@ -170,7 +181,7 @@ int RunCapture(const ShowOptions &options)
     int exitStatus = 0;
     const int signal = CaughtStopSignal();
     if (ok) {
-        ReportTimes(capture, video, ProgressSeconds(&capture.progress));
+        ReportTimes(capture, video, path, fps, ProgressSeconds(&capture.progress));
     } else if (signal != 0) {
         TraceLog(LOG_WARNING, "CAPTURE: [%s] %s received: stopped, nothing written", path, signal == SIGINT ? "SIGINT" : "SIGTERM");
         exitStatus = 128 + signal;
