@@ -30,18 +30,20 @@ struct QualityCodecs {
     AVPixelFormat pixelFormat;
     const char *rateOption;    // x264's rate control and its value
     const char *rateValue;
+    const char *tune;          // x264's tuning, or null
     const char *description;   // for the closing report
 };
 
 static const QualityCodecs QUALITY_CODECS[] = {
     // Half the colour resolution: visually clean and playable everywhere, but the one-pixel
     // coloured lines of the show lose most of their colour.
-    { "share", "libx264", AV_PIX_FMT_YUV420P, "crf", "20", "H.264 4:2:0 CRF 20" },
-    // Full colour resolution; this CRF keeps every frame of the show at 45 dB or more against
-    // --shot, in RGB.
-    { "master", "libx264", AV_PIX_FMT_YUV444P, "crf", "14", "H.264 4:4:4 CRF 14" },
+    { "share", "libx264", AV_PIX_FMT_YUV420P, "crf", "20", nullptr, "H.264 4:2:0 CRF 20" },
+    // Full colour resolution, tuned for fidelity rather than the eye: x264's psychovisual
+    // tuning spends bits on texture and let the tunnel's moving cubes fall to 42 dB even at CRF
+    // 10. Without it, CRF 10 keeps every measured frame at 48.5 dB or more against --shot, in RGB.
+    { "master", "libx264", AV_PIX_FMT_YUV444P, "crf", "10", "psnr", "H.264 4:4:4 CRF 10" },
     // The read-back bytes themselves, coded without loss.
-    { "lossless", "libx264rgb", AV_PIX_FMT_RGB24, "qp", "0", "H.264 RGB lossless, QP 0" },
+    { "lossless", "libx264rgb", AV_PIX_FMT_RGB24, "qp", "0", nullptr, "H.264 RGB lossless, QP 0" },
 };
 
 static const QualityCodecs &CodecsOf(CaptureQuality quality)
@@ -140,6 +142,7 @@ static bool OpenVideoEncoder(VideoFile *video, char *why, int whySize)
     if (video->container->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(encoder->priv_data, "preset", VIDEO_PRESET, 0);
     av_opt_set(encoder->priv_data, codecs.rateOption, codecs.rateValue, 0);
+    if (codecs.tune != nullptr) av_opt_set(encoder->priv_data, "tune", codecs.tune, 0);
     int error = avcodec_open2(encoder, codec, nullptr);
     if (error < 0) {
         char what[64];
