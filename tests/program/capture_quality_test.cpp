@@ -32,15 +32,15 @@ const int SONG_CHANNELS = 2;
 const double SONG_SECONDS = 131.2;
 const double MASTER_MIN_PSNR = 45.0;
 
-// What a capture holds, decoded: its frames as RGBA, top row first, and its audio as 16-bit
-// interleaved samples (FLAC) when asked.
+// What a capture holds, decoded: its frames as RGBA, top row first, and integer audio (FLAC)
+// interleaved, left-aligned in 32 bits as libsndfile reads any integer file.
 struct Decoded {
     std::vector<Image> frames;
     AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
     int profile = 0;
     AVCodecID audioCodec = AV_CODEC_ID_NONE;
     int sampleRate = 0, channels = 0;
-    std::vector<int16_t> samples;
+    std::vector<int32_t> samples;
 };
 
 // Any decoded picture to 8-bit RGBA. Planar GBR (RGB H.264) is copied byte for byte, so a
@@ -102,9 +102,12 @@ Decoded Decode(const fs::path &path)
         while (avcodec_receive_frame(decoders[stream], frame) == 0) {
             if (decoders[stream]->codec_type == AVMEDIA_TYPE_VIDEO) {
                 out.frames.push_back(ToRgba(frame));
-            } else if (frame->format == AV_SAMPLE_FMT_S16) {
-                const int16_t *samples = (const int16_t *)frame->data[0];
-                out.samples.insert(out.samples.end(), samples, samples + (size_t)frame->nb_samples * (size_t)out.channels);
+            } else {
+                const size_t count = (size_t)frame->nb_samples * (size_t)out.channels;
+                for (size_t i = 0; i < count; i++) {
+                    if (frame->format == AV_SAMPLE_FMT_S16) out.samples.push_back((int32_t)((const int16_t *)frame->data[0])[i] * 65536);
+                    if (frame->format == AV_SAMPLE_FMT_S32) out.samples.push_back(((const int32_t *)frame->data[0])[i]);
+                }
             }
         }
     };
@@ -234,7 +237,7 @@ TEST_F(CaptureQuality, LosslessEqualsShotsAndSongBitForBit)
         const size_t count = (size_t)std::llround(FRAMES / 60.0 * SONG_RATE) * SONG_CHANNELS;
         ASSERT_EQ(video.samples.size(), count);
         size_t wrong = 0;
-        for (size_t i = 0; i < count; i++) wrong += video.samples[i] != song[first + i];
+        for (size_t i = 0; i < count; i++) wrong += video.samples[i] != song[first + i] * 65536;
         EXPECT_EQ(wrong, 0u);
     }
 }
@@ -253,6 +256,50 @@ TEST_F(CaptureQuality, MasterKeepsTheColourOfEveryFrame)
         EXPECT_GE(psnr[0], MASTER_MIN_PSNR);
         EXPECT_GE(psnr[1], MASTER_MIN_PSNR);
     }
+}
+
+// Every integer width FLAC holds comes back sample for sample, at the file's rate and channels.
+TEST(CaptureLosslessAudio, KeepsEachIntegerWidth)
+{
+    struct Case { int format, rate, channels; } cases[] = {
+        { SF_FORMAT_PCM_U8, 8000, 1 },
+        { SF_FORMAT_PCM_16, 44100, 3 },
+        { SF_FORMAT_PCM_24, 48000, 2 },
+    };
+    fs::path directory = TempDirectory("lossless-audio");
+    std::mt19937 random(24);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.format & SF_FORMAT_SUBMASK) + ", " + std::to_string(c.rate) + " Hz");
+        SF_INFO info{};
+        info.samplerate = c.rate;
+        info.channels = c.channels;
+        info.format = SF_FORMAT_WAV | c.format;
+        // Random 32-bit words, which the file keeps to its width.
+        std::vector<int32_t> written((size_t)c.rate * (size_t)c.channels);
+        for (int32_t &sample : written) sample = (int32_t)random();
+        SNDFILE *file = sf_open((directory / "song.wav").c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        sf_write_int(file, written.data(), (sf_count_t)written.size());
+        sf_close(file);
+        file = sf_open((directory / "song.wav").c_str(), SFM_READ, &info);
+        ASSERT_NE(file, nullptr);
+        std::vector<int32_t> song(written.size());
+        sf_read_int(file, song.data(), (sf_count_t)song.size());
+        sf_close(file);
+
+        ProgramRun run = RunProgram("--capture out.mkv --quality lossless --from 0.5 --to 0.6 --size 64x36", directory,
+                                    "env -u DISPLAY SDL_AUDIODRIVER=none");
+        ASSERT_EQ(run.status, 0) << run.output;
+        const Decoded decoded = Decode(directory / "out.mkv");
+        EXPECT_EQ(decoded.sampleRate, c.rate);
+        ASSERT_EQ(decoded.channels, c.channels);
+        const size_t first = (size_t)c.rate / 2 * (size_t)c.channels, count = (size_t)c.rate / 10 * (size_t)c.channels;
+        ASSERT_EQ(decoded.samples.size(), count);
+        size_t wrong = 0;
+        for (size_t i = 0; i < count; i++) wrong += decoded.samples[i] != song[first + i];
+        EXPECT_EQ(wrong, 0u);
+    }
+    fs::remove_all(directory);
 }
 
 // Refused before anything is read: no song.wav here, and the container is what is named.
