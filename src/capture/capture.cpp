@@ -94,7 +94,7 @@ static void ReportTimes(const Capture &capture, const VideoFile *video, const ch
     DescribeVideoFile(video, codecs, (int)sizeof(codecs));
     struct stat file;
     const double megabytes = stat(path, &file) == 0 ? (double)file.st_size / 1e6 : 0.0;
-    TraceLog(LOG_INFO, "CAPTURE: [%s] %s; %.2f MB, %.3f MB a second of video", path, codecs, megabytes,
+    TraceLog(LOG_INFO, "CAPTURE: [%s] %s; %.2f MB, %.3f MB a second", path, codecs, megabytes,
              megabytes * fps / (double)capture.frameCount);
     const double n = (double)capture.frameCount;
     const double ms = 1000.0 / n;
