@@ -23,7 +23,7 @@ for quality in "$@"; do
     [ "$quality" = share ] || extension=mkv
     (cd "$work" && env -u DISPLAY SDL_AUDIODRIVER=none "$build/quillon-demo" --capture "out.$extension" --quality "$quality" \
         --size "$size" --from "$from" --to "$to" >log.txt 2>&1) || { cat "$work/log.txt"; exit 1; }
-    grep 'INFO: CAPTURE:' "$work/log.txt" | tail -3
+    grep "INFO: CAPTURE:" "$work/log.txt" | tail -4
     fps=$(sed -n 's/.* frames in .* s, \([0-9.]*\) frames a second.*/\1/p' "$work/log.txt")
     if awk "BEGIN { exit !($fps < ${MIN_FPS:-60}) }"; then
         echo "$quality: $fps frames a second, below ${MIN_FPS:-60}"

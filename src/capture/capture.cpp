@@ -5,6 +5,7 @@
 // only when complete, so an interrupted or failed capture leaves nothing under the final name.
 #include "capture/capture.h"
 
+#include "capture/cpu_times.h"
 #include "capture/encode_worker.h"
 #include "capture/progress.h"
 #include "capture/video_file.h"
@@ -39,6 +40,7 @@ struct Capture {
     EncodeWorker worker;
     Progress progress;
     MainTimes times;
+    CpuTimes cpuAtFirstFrame;  // start-up and the replay up to the first frame left out
     double mark;      // when the last frame was handed on: the next one's drawing starts here
     char why[256];    // a read-back failure
 };
@@ -66,7 +68,10 @@ static bool CaptureFrame(int frame, void *context)
     Capture *capture = (Capture *)context;
     const long index = frame - capture->firstFrame;
     const double drawn = Seconds();
-    if (index == 0) StartProgress(&capture->progress, capture->frameCount, isatty(STDERR_FILENO) == 1);
+    if (index == 0) {
+        StartProgress(&capture->progress, capture->frameCount, isatty(STDERR_FILENO) == 1);
+        capture->cpuAtFirstFrame = ReadCpuTimes();
+    }
     else capture->times.render += drawn - capture->mark;  // frame 0's drawing is lost in the replay before it
 
     const int slot = (int)(index % READBACK_SLOTS);
@@ -104,6 +109,13 @@ static void ReportTimes(const Capture &capture, const VideoFile *video, const ch
              "encoding thread: colour conversion %.2f ms, H.264 %.2f ms, audio %.2f ms",
              capture.times.render * 1000.0 / (n > 1.0 ? n - 1.0 : 1.0), capture.times.readback * ms,
              capture.times.waiting * ms, encoding.convert * ms, encoding.encodeVideo * ms, encoding.encodeAudio * ms);
+    // What the frames cost the machine, whichever thread did the work: with every core busy
+    // this, not the time on the clock, sets the speed.
+    const CpuTimes cpu = ReadCpuTimes();
+    const double process = cpu.process - capture.cpuAtFirstFrame.process, drawing = cpu.drawing - capture.cpuAtFirstFrame.drawing;
+    TraceLog(LOG_INFO, "CAPTURE: CPU per frame: %.2f ms: drawing %.2f ms (main thread and llvmpipe), colour conversion %.2f ms, "
+             "encoding and writing %.2f ms", process * ms, drawing * ms, encoding.convertCpu * ms,
+             (process - drawing - encoding.convertCpu) * ms);
 }
 
 // Renders and encodes every frame. False with the cause in why, or on a stop signal.

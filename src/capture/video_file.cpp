@@ -3,6 +3,7 @@
 #include "capture/video_file.h"
 
 #include "capture/audio_track.h"
+#include "capture/cpu_times.h"
 #include "capture/muxing.h"
 #include "capture/yuv_convert.h"
 
@@ -225,6 +226,7 @@ bool WriteVideoFrame(VideoFile *video, const unsigned char *rgba, long index, ch
 {
     const VideoSettings &s = video->settings;
     const double started = Seconds();
+    const double cpuStarted = ThreadCpuSeconds();
     AVFrame *picture = video->picture;
     int error = av_frame_make_writable(picture);
     if (error < 0) {
@@ -240,6 +242,7 @@ bool WriteVideoFrame(VideoFile *video, const unsigned char *rgba, long index, ch
     case CaptureQuality::LOSSLESS: ConvertRgbaToRgb(rgba, s.width, s.height, picture->data[0], picture->linesize[0]); break;
     }
     picture->pts = index;
+    video->times.convertCpu += ThreadCpuSeconds() - cpuStarted;
     const double converted = Seconds();
     if (!SendFrame(video->container, &video->video, picture, why, whySize)) return false;
     const double encoded = Seconds();

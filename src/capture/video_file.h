@@ -22,6 +22,7 @@ struct VideoSettings {
 // Seconds spent in each stage, summed over the frames written.
 struct VideoTimes {
     double convert;      // RGBA to what the encoder takes
+    double convertCpu;   // the same in CPU time
     double encodeVideo;  // H.264 and muxing
     double encodeAudio;  // reading, resampling and AAC
 };
