@@ -17,9 +17,6 @@ extern "C" {
 #include <cstring>
 #include <new>
 
-// x264's speed against size. On two cores without a GPU, "superfast" keeps a 720p capture of
-// the whole show faster than real time; "veryfast" makes files 40 % smaller but falls behind.
-static const char *const VIDEO_PRESET = "superfast";
 static const int KEYFRAME_SECONDS = 2;  // players can seek to within this
 static const int64_t AAC_SHARE_BITS_PER_CHANNEL = 96000;
 static const int64_t AAC_MASTER_BITS_PER_CHANNEL = 160000;
@@ -32,19 +29,26 @@ struct QualityCodecs {
     const char *rateOption;    // x264's rate control and its value
     const char *rateValue;
     const char *tune;          // x264's tuning, or null
+    const char *preset;        // x264's speed against size
     const char *description;   // for the closing report
 };
+
+// Presets: on two cores without a GPU, "superfast" keeps share's 720p capture of the whole show
+// faster than real time ("veryfast" makes files 40 % smaller but falls behind). master and
+// lossless spend several times the bits, and x264's time grows with them: "superfast" cost them
+// 1.1 to 1.45 times share's CPU a 1080p frame, too close to the 60 frames a second they must
+// keep, where "ultrafast" costs 0.75 to 0.9 times share's, for files 25 to 65 % larger.
 
 static const QualityCodecs QUALITY_CODECS[] = {
     // Half the colour resolution: visually clean and playable everywhere, but the one-pixel
     // coloured lines of the show lose most of their colour.
-    { "share", "libx264", AV_PIX_FMT_YUV420P, "crf", "20", nullptr, "H.264 4:2:0 CRF 20" },
+    { "share", "libx264", AV_PIX_FMT_YUV420P, "crf", "20", nullptr, "superfast", "H.264 4:2:0 CRF 20" },
     // Full colour resolution, tuned for fidelity rather than the eye: x264's psychovisual
-    // tuning spends bits on texture and let the tunnel's moving cubes fall to 42 dB even at CRF
-    // 10. Without it, CRF 10 keeps every measured frame at 48.5 dB or more against --shot, in RGB.
-    { "master", "libx264", AV_PIX_FMT_YUV444P, "crf", "10", "psnr", "H.264 4:4:4 CRF 10" },
+    // tuning spends bits on texture and lets the tunnel's moving cubes fall to 42 dB even at CRF
+    // 10. Without it, CRF 10 keeps every measured frame at 48 dB or more against --shot, in RGB.
+    { "master", "libx264", AV_PIX_FMT_YUV444P, "crf", "10", "psnr", "ultrafast", "H.264 4:4:4 CRF 10" },
     // The read-back bytes themselves, coded without loss.
-    { "lossless", "libx264rgb", AV_PIX_FMT_RGB24, "qp", "0", nullptr, "H.264 RGB lossless, QP 0" },
+    { "lossless", "libx264rgb", AV_PIX_FMT_RGB24, "qp", "0", nullptr, "ultrafast", "H.264 RGB lossless, QP 0" },
 };
 
 static const QualityCodecs &CodecsOf(CaptureQuality quality)
@@ -141,7 +145,7 @@ static bool OpenVideoEncoder(VideoFile *video, char *why, int whySize)
     encoder->color_range = rgb ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     encoder->thread_count = 0;  // x264 picks its own, its lookahead included
     if (video->container->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    av_opt_set(encoder->priv_data, "preset", VIDEO_PRESET, 0);
+    av_opt_set(encoder->priv_data, "preset", codecs.preset, 0);
     av_opt_set(encoder->priv_data, codecs.rateOption, codecs.rateValue, 0);
     if (codecs.tune != nullptr) av_opt_set(encoder->priv_data, "tune", codecs.tune, 0);
     int error = avcodec_open2(encoder, codec, nullptr);
