@@ -71,8 +71,9 @@ static bool CaptureFrame(int frame, void *context)
     if (index == 0) {
         StartProgress(&capture->progress, capture->frameCount, isatty(STDERR_FILENO) == 1);
         capture->cpuAtFirstFrame = ReadCpuTimes();
+    } else {
+        capture->times.render += drawn - capture->mark;  // frame 0's drawing is lost in the replay before it
     }
-    else capture->times.render += drawn - capture->mark;  // frame 0's drawing is lost in the replay before it
 
     const int slot = (int)(index % READBACK_SLOTS);
     bool ok = true;
