@@ -37,7 +37,7 @@ struct QualityCodecs {
 // faster than real time ("veryfast" makes files 40 % smaller but falls behind). master and
 // lossless spend several times the bits, and x264's time grows with them: "superfast" cost them
 // 1.1 to 1.45 times share's CPU a 1080p frame, too close to the 60 frames a second they must
-// keep, where "ultrafast" costs 0.75 to 0.9 times share's, for files 25 to 65 % larger.
+// keep, where "ultrafast" costs 0.8 to 0.93 times share's, for files 25 to 65 % larger.
 
 static const QualityCodecs QUALITY_CODECS[] = {
     // Half the colour resolution: visually clean and playable everywhere, but the one-pixel
