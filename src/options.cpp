@@ -18,6 +18,7 @@ const char *UsageText(void)
     return "Usage: quillon-demo [--windowed] [--size WxH] [--start SECONDS | --loop FROM TO] [--hud] [--song FILE]\n"
            "  or:  quillon-demo --shot SECONDS OUT.png [--size WxH]\n"
            "  or:  quillon-demo --capture OUT.mp4 [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS] [--song FILE]\n"
+           "                          [--quality share|master|lossless]\n"
            "\n"
            "Plays \"song.wav\" from the working directory and draws the show in step with it,\n"
            "full screen, for 137 s. Escape, closing the window, Ctrl+C or SIGTERM ends it early.\n"
@@ -39,6 +40,12 @@ const char *UsageText(void)
            "  --fps N            frames a second of the video, 1 to 240 (default 60)\n"
            "  --from SECONDS     show time of the video's first frame (default 0)\n"
            "  --to SECONDS       show time the video ends at (default 137)\n"
+           "  --quality Q        what the video is for (default share):\n"
+           "                     share: H.264 4:2:0 and AAC, plays everywhere, browsers and phones\n"
+           "                     included; master: H.264 4:4:4, full colour, with FLAC in .mkv or\n"
+           "                     AAC at a high rate; lossless: RGB H.264 at QP 0 and FLAC, every\n"
+           "                     frame and sample exact, .mkv only. master and lossless play in\n"
+           "                     ffmpeg-based players (mpv, VLC) and editors\n"
            "  --song FILE        play FILE instead of song.wav: WAV, FLAC, Ogg Vorbis or Opus, MP3,\n"
            "                     anything libsndfile decodes (--shot accepts it and needs no music)\n"
            "  --version          print the version and exit\n"
@@ -87,6 +94,19 @@ static bool ParseSeconds(const char *text, float *seconds)
     return true;
 }
 
+static bool ParseQuality(const char *text, CaptureQuality *quality)
+{
+    struct Name { const char *name; CaptureQuality quality; } names[] = {
+        { "share", CaptureQuality::SHARE }, { "master", CaptureQuality::MASTER }, { "lossless", CaptureQuality::LOSSLESS } };
+    for (const Name &n : names) {
+        if (strcmp(text, n.name) == 0) {
+            *quality = n.quality;
+            return true;
+        }
+    }
+    return false;
+}
+
 static bool ParseFramesPerSecond(const char *text, int *framesPerSecond)
 {
     char *end = nullptr;
@@ -99,7 +119,7 @@ static bool ParseFramesPerSecond(const char *text, int *framesPerSecond)
 
 // Which options were given, for the checks that need all of them.
 struct Given {
-    bool size, start, fps, from, to, loop;
+    bool size, start, fps, from, to, loop, quality;
 };
 
 static bool Fail(char *error, int errorSize, const char *message, const char *value = "")
@@ -116,8 +136,8 @@ static bool Finish(ShowOptions *options, Given given, char *error, int errorSize
     if (mode != ShowMode::LIVE && given.start) return Fail(error, errorSize, "--start is for the live show only");
     if (mode != ShowMode::LIVE && (given.loop || options->hud)) return Fail(error, errorSize, "--loop and --hud are for the live show only");
     if (given.start && given.loop) return Fail(error, errorSize, "--start and --loop cannot both be given (--loop starts at FROM)");
-    if (mode != ShowMode::CAPTURE && (given.fps || given.from || given.to)) {
-        return Fail(error, errorSize, "--fps, --from and --to need --capture");
+    if (mode != ShowMode::CAPTURE && (given.fps || given.from || given.to || given.quality)) {
+        return Fail(error, errorSize, "--fps, --from, --to and --quality need --capture");
     }
     if (given.size && mode == ShowMode::LIVE && !options->windowed) {
         return Fail(error, errorSize, "--size needs --windowed, --shot or --capture (full screen uses the monitor's size)");
@@ -211,6 +231,12 @@ bool ParseOptions(int argc, const char *const *argv, ShowOptions *options, char 
                 return false;
             }
             given.fps = true;
+        } else if (strcmp(arg, "--quality") == 0) {
+            if (!hasValue) return Fail(error, errorSize, "--quality needs share, master or lossless");
+            if (!ParseQuality(argv[++i], &options->quality)) {
+                return Fail(error, errorSize, "bad --quality '%s': expected share, master or lossless", argv[i]);
+            }
+            given.quality = true;
         } else if (strcmp(arg, "--from") == 0 || strcmp(arg, "--to") == 0) {
             const bool from = arg[2] == 'f';
             if (!hasValue) return Fail(error, errorSize, "%s needs SECONDS", arg);

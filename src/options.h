@@ -2,6 +2,8 @@
 #pragma once
 
 enum class ShowMode { LIVE, SHOT, CAPTURE, HELP, VERSION };
+// --quality: what the capture's file is for (capture/video_file.h has the codecs of each).
+enum class CaptureQuality { SHARE, MASTER, LOSSLESS };
 
 // ParseOptions fills every field; a zero size means the mode's default.
 struct ShowOptions {
@@ -21,6 +23,7 @@ struct ShowOptions {
     float fromSeconds = 0.0f;       // --capture: the range of show time captured
     float toSeconds = 0.0f;
     const char *songPath = nullptr; // --song: the music file; null looks for song.wav (SongLookup)
+    CaptureQuality quality = CaptureQuality::SHARE;  // --capture: share, master or lossless
 };
 
 // Parses argv. Returns false with a one-line message in error on unknown options or bad values.

@@ -1,6 +1,7 @@
-// Internal to capture: the music of the video. The music file is read with libsndfile from the
-// first frame's show time, converted by libswresample (to planar float, the AAC encoder's rate, mono
-// or stereo) and encoded as AAC; past the end of the file it is silence. Sample n of the track
+// Internal to capture: the music of the video. The music file is read with libsndfile from the first
+// frame's show time; past the end of the file it is silence. As AAC it is converted by
+// libswresample (to planar float, the encoder's rate, mono or stereo); as FLAC its integer
+// samples go to the encoder untouched, at the file's rate and channels. Sample n of the track
 // has the show time of the first frame plus n / rate, so it matches the video to the sample.
 #pragma once
 
@@ -15,13 +16,21 @@ extern "C" {
 
 #include <cstdint>
 
+// How the music is coded.
+struct AudioCoding {
+    bool flac;                  // else AAC
+    int64_t bitsPerChannel;     // AAC's rate
+};
+
 struct AudioTrack {
     EncodedStream out;
     SNDFILE *file;
     int fileChannels;
+    int fileBits;               // of an integer file's samples; 0 for floating point
     bool fileEnded;
-    SwrContext *resampler;
-    float *readBuffer;          // AUDIO_READ_FRAMES interleaved frames from the file
+    bool flac;
+    SwrContext *resampler;      // AAC only
+    uint8_t *readBuffer;        // AUDIO_READ_FRAMES interleaved frames from the file, 4 bytes a sample
     uint8_t *converted[2];      // planar output of the resampler, convertedCapacity samples a plane
     int convertedCapacity;
     AVAudioFifo *fifo;          // converted samples waiting for a full encoder frame
@@ -30,10 +39,10 @@ struct AudioTrack {
     int64_t samplesSent;        // handed to the encoder so far
 };
 
-// Opens musicPath at startSeconds and adds an AAC stream of lengthSeconds to the container.
-// False with the cause in why.
+// Opens musicPath at startSeconds and adds a stream of lengthSeconds to the container. False with
+// the cause in why; FLAC fails rather than resample.
 bool OpenAudioTrack(AudioTrack *track, AVFormatContext *container, const char *musicPath, double startSeconds,
-                    double lengthSeconds, char *why, int whySize);
+                    double lengthSeconds, AudioCoding coding, char *why, int whySize);
 // Encodes the track up to sample `samples` (at least; whole encoder frames), then writes.
 bool EncodeAudioUntil(AudioTrack *track, AVFormatContext *container, int64_t samples, char *why, int whySize);
 // Encodes the rest of the track and drains the encoder.

@@ -5,6 +5,7 @@
 // only when complete, so an interrupted or failed capture leaves nothing under the final name.
 #include "capture/capture.h"
 
+#include "capture/cpu_times.h"
 #include "capture/encode_worker.h"
 #include "capture/progress.h"
 #include "capture/video_file.h"
@@ -39,6 +40,7 @@ struct Capture {
     EncodeWorker worker;
     Progress progress;
     MainTimes times;
+    CpuTimes cpuAtFirstFrame;  // start-up and the replay up to the first frame left out
     double mark;      // when the last frame was handed on: the next one's drawing starts here
     char why[256];    // a read-back failure
 };
@@ -66,8 +68,12 @@ static bool CaptureFrame(int frame, void *context)
     Capture *capture = (Capture *)context;
     const long index = frame - capture->firstFrame;
     const double drawn = Seconds();
-    if (index == 0) StartProgress(&capture->progress, capture->frameCount, isatty(STDERR_FILENO) == 1);
-    else capture->times.render += drawn - capture->mark;  // frame 0's drawing is lost in the replay before it
+    if (index == 0) {
+        StartProgress(&capture->progress, capture->frameCount, isatty(STDERR_FILENO) == 1);
+        capture->cpuAtFirstFrame = ReadCpuTimes();
+    } else {
+        capture->times.render += drawn - capture->mark;  // frame 0's drawing is lost in the replay before it
+    }
 
     const int slot = (int)(index % READBACK_SLOTS);
     bool ok = true;
@@ -88,8 +94,14 @@ static bool CaptureFrame(int frame, void *context)
     return ok && CaughtStopSignal() == 0;
 }
 
-static void ReportTimes(const Capture &capture, const VideoFile *video, double seconds)
+static void ReportTimes(const Capture &capture, const VideoFile *video, const char *path, int fps, double seconds)
 {
+    char codecs[160];
+    DescribeVideoFile(video, codecs, (int)sizeof(codecs));
+    struct stat file;
+    const double megabytes = stat(path, &file) == 0 ? (double)file.st_size / 1e6 : 0.0;
+    TraceLog(LOG_INFO, "CAPTURE: [%s] %s; %.2f MB, %.3f MB a second", path, codecs, megabytes,
+             megabytes * fps / (double)capture.frameCount);
     const double n = (double)capture.frameCount;
     const double ms = 1000.0 / n;
     const VideoTimes encoding = GetVideoTimes(video);
@@ -98,6 +110,13 @@ static void ReportTimes(const Capture &capture, const VideoFile *video, double s
              "encoding thread: colour conversion %.2f ms, H.264 %.2f ms, audio %.2f ms",
              capture.times.render * 1000.0 / (n > 1.0 ? n - 1.0 : 1.0), capture.times.readback * ms,
              capture.times.waiting * ms, encoding.convert * ms, encoding.encodeVideo * ms, encoding.encodeAudio * ms);
+    // What the frames cost the machine, whichever thread did the work: with every core busy
+    // this, not the time on the clock, sets the speed.
+    const CpuTimes cpu = ReadCpuTimes();
+    const double process = cpu.process - capture.cpuAtFirstFrame.process, drawing = cpu.drawing - capture.cpuAtFirstFrame.drawing;
+    TraceLog(LOG_INFO, "CAPTURE: CPU per frame: %.2f ms: drawing %.2f ms (main thread and llvmpipe), colour conversion %.2f ms, "
+             "encoding and writing %.2f ms", process * ms, drawing * ms, encoding.convertCpu * ms,
+             (process - drawing - encoding.convertCpu) * ms);
 }
 
 // Renders and encodes every frame. False with the cause in why, or on a stop signal.
@@ -120,6 +139,11 @@ static bool RenderFrames(Capture *capture, VideoFile *video, int framesPerSecond
 int RunCapture(const ShowOptions &options)
 {
     char why[256];
+    // A usage error like a bad option: refused before anything is read or drawn.
+    if (!CheckContainer(options.capturePath, options.quality, why, (int)sizeof(why))) {
+        fprintf(stderr, "quillon-demo: %s\n", why);
+        return 2;
+    }
     const char *musicPath = ShowMusicPath(options);
     if (!CheckMusicFile(musicPath, why, (int)sizeof(why))) {
         TraceLog(LOG_FATAL, "FILEIO: [%s] Music file could not be opened: %s", musicPath, why);
@@ -142,7 +166,7 @@ int RunCapture(const ShowOptions &options)
     capture.firstFrame = lround((double)options.fromSeconds * fps);
     capture.frameCount = lround((double)options.toSeconds * fps) - capture.firstFrame;
     const VideoSettings settings = { path, writePath, musicPath, options.width, options.height, fps,
-                                     capture.firstFrame, capture.frameCount };
+                                     capture.firstFrame, capture.frameCount, options.quality };
 
     // Caught before the file exists, so no signal can leave it behind.
     CatchStopSignals();
@@ -171,7 +195,7 @@ int RunCapture(const ShowOptions &options)
     int exitStatus = 0;
     const int signal = CaughtStopSignal();
     if (ok) {
-        ReportTimes(capture, video, ProgressSeconds(&capture.progress));
+        ReportTimes(capture, video, path, fps, ProgressSeconds(&capture.progress));
     } else if (signal != 0) {
         TraceLog(LOG_WARNING, "CAPTURE: [%s] %s received: stopped, nothing written", path, signal == SIGINT ? "SIGINT" : "SIGTERM");
         exitStatus = 128 + signal;

@@ -3,6 +3,7 @@
 #include "capture/video_file.h"
 
 #include "capture/audio_track.h"
+#include "capture/cpu_times.h"
 #include "capture/muxing.h"
 #include "capture/yuv_convert.h"
 
@@ -13,13 +14,60 @@ extern "C" {
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
-// x264's speed against size. On two cores without a GPU, "superfast" keeps a 720p capture of
-// the whole show faster than real time; "veryfast" makes files 40 % smaller but falls behind.
-static const char *const VIDEO_PRESET = "superfast";
-static const char *const VIDEO_QUALITY = "20";  // constant rate factor: visually clean, not lossless
-static const int KEYFRAME_SECONDS = 2;          // players can seek to within this
+static const int KEYFRAME_SECONDS = 2;  // players can seek to within this
+static const int64_t AAC_SHARE_BITS_PER_CHANNEL = 96000;
+static const int64_t AAC_MASTER_BITS_PER_CHANNEL = 160000;
+
+// What each quality writes.
+struct QualityCodecs {
+    const char *name;          // as --quality spells it
+    const char *encoder;       // libavcodec's name
+    AVPixelFormat pixelFormat;
+    const char *rateOption;    // x264's rate control and its value
+    const char *rateValue;
+    const char *tune;          // x264's tuning, or null
+    const char *preset;        // x264's speed against size
+    const char *description;   // for the closing report
+};
+
+// Presets: on two cores without a GPU, "superfast" keeps share's 720p capture of the whole show
+// faster than real time ("veryfast" makes files 40 % smaller but falls behind). master and
+// lossless spend several times the bits, and x264's time grows with them: "superfast" cost them
+// 1.1 to 1.45 times share's CPU a 1080p frame, too close to the 60 frames a second they must
+// keep, where "ultrafast" costs 0.8 to 0.93 times share's, for files 25 to 65 % larger.
+
+static const QualityCodecs QUALITY_CODECS[] = {
+    // Half the colour resolution: visually clean and playable everywhere, but the one-pixel
+    // coloured lines of the show lose most of their colour.
+    { "share", "libx264", AV_PIX_FMT_YUV420P, "crf", "20", nullptr, "superfast", "H.264 4:2:0 CRF 20" },
+    // Full colour resolution, tuned for fidelity rather than the eye: x264's psychovisual
+    // tuning spends bits on texture and lets the tunnel's moving cubes fall to 42 dB even at CRF
+    // 10. Without it, CRF 10 keeps every measured frame at 48 dB or more against --shot, in RGB.
+    { "master", "libx264", AV_PIX_FMT_YUV444P, "crf", "10", "psnr", "ultrafast", "H.264 4:4:4 CRF 10" },
+    // The read-back bytes themselves, coded without loss.
+    { "lossless", "libx264rgb", AV_PIX_FMT_RGB24, "qp", "0", nullptr, "ultrafast", "H.264 RGB lossless, QP 0" },
+};
+
+static const QualityCodecs &CodecsOf(CaptureQuality quality)
+{
+    return QUALITY_CODECS[(int)quality];
+}
+
+// FLAC when the quality wants the samples kept and the container holds it (MP4 and MOV take it
+// only as an experiment in this FFmpeg); AAC otherwise.
+static bool UsesFlac(CaptureQuality quality, const AVOutputFormat *format)
+{
+    return quality != CaptureQuality::SHARE && strcmp(format->name, "matroska") == 0;
+}
+
+static const AVOutputFormat *GuessFormat(const char *path)
+{
+    const AVOutputFormat *format = av_guess_format(nullptr, path, nullptr);
+    return format != nullptr ? format : av_guess_format("mp4", nullptr, nullptr);
+}
 
 struct VideoFile {
     VideoSettings settings;
@@ -29,6 +77,7 @@ struct VideoFile {
     AudioTrack audio;
     bool audioOpen;
     VideoTimes times;
+    bool flac;         // the music as FLAC, else AAC
 };
 
 static double Seconds(void)
@@ -36,17 +85,31 @@ static double Seconds(void)
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+bool CheckContainer(const char *path, CaptureQuality quality, char *why, int whySize)
+{
+    const AVOutputFormat *format = GuessFormat(path);
+    // RGB H.264 and FLAC are at home in Matroska only; MP4 and MOV players expect YUV and AAC.
+    if (quality == CaptureQuality::LOSSLESS && strcmp(format->name, "matroska") != 0) {
+        snprintf(why, (size_t)whySize, "--quality lossless needs a Matroska file: a %s file cannot hold RGB H.264 and FLAC; name it .mkv",
+                 format->name);
+        return false;
+    }
+    if (avformat_query_codec(format, AV_CODEC_ID_H264, FF_COMPLIANCE_NORMAL) != 1 ||
+        avformat_query_codec(format, AV_CODEC_ID_AAC, FF_COMPLIANCE_NORMAL) != 1) {
+        snprintf(why, (size_t)whySize, "--quality %s: a %s file cannot hold H.264 and AAC; name it .mp4, .mkv or .mov",
+                 CodecsOf(quality).name, format->name);
+        return false;
+    }
+    return true;
+}
+
 static bool OpenContainer(VideoFile *video, char *why, int whySize)
 {
     const VideoSettings &s = video->settings;
     // The format comes from the final name; the file itself is written under writePath.
-    const AVOutputFormat *format = av_guess_format(nullptr, s.path, nullptr);
-    if (format == nullptr) format = av_guess_format("mp4", nullptr, nullptr);
-    if (avformat_query_codec(format, AV_CODEC_ID_H264, FF_COMPLIANCE_NORMAL) != 1 ||
-        avformat_query_codec(format, AV_CODEC_ID_AAC, FF_COMPLIANCE_NORMAL) != 1) {
-        snprintf(why, (size_t)whySize, "A %s file cannot hold H.264 and AAC: name it .mp4, .mkv or .mov", format->name);
-        return false;
-    }
+    const AVOutputFormat *format = GuessFormat(s.path);
+    if (!CheckContainer(s.path, s.quality, why, whySize)) return false;
+    video->flac = UsesFlac(s.quality, format);
     int error = avformat_alloc_output_context2(&video->container, format, nullptr, s.writePath);
     if (error < 0) FormatAvError(why, whySize, "container", error);
     return error >= 0;
@@ -55,9 +118,10 @@ static bool OpenContainer(VideoFile *video, char *why, int whySize)
 static bool OpenVideoEncoder(VideoFile *video, char *why, int whySize)
 {
     const VideoSettings &s = video->settings;
-    const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
+    const QualityCodecs &codecs = CodecsOf(s.quality);
+    const AVCodec *codec = avcodec_find_encoder_by_name(codecs.encoder);
     if (codec == nullptr) {
-        snprintf(why, (size_t)whySize, "no H.264 encoder: this FFmpeg was built without libx264");
+        snprintf(why, (size_t)whySize, "no H.264 encoder: this FFmpeg was built without %s", codecs.encoder);
         return false;
     }
     AVCodecContext *encoder = avcodec_alloc_context3(codec);
@@ -70,21 +134,25 @@ static bool OpenVideoEncoder(VideoFile *video, char *why, int whySize)
     }
     encoder->width = s.width;
     encoder->height = s.height;
-    encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+    encoder->pix_fmt = codecs.pixelFormat;
     encoder->time_base = AVRational{ 1, s.framesPerSecond };
     encoder->framerate = AVRational{ s.framesPerSecond, 1 };
     encoder->gop_size = s.framesPerSecond * KEYFRAME_SECONDS;
-    encoder->colorspace = AVCOL_SPC_BT709;
+    const bool rgb = codecs.pixelFormat == AV_PIX_FMT_RGB24;
+    encoder->colorspace = rgb ? AVCOL_SPC_RGB : AVCOL_SPC_BT709;
     encoder->color_primaries = AVCOL_PRI_BT709;
     encoder->color_trc = AVCOL_TRC_BT709;
-    encoder->color_range = AVCOL_RANGE_MPEG;
+    encoder->color_range = rgb ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
     encoder->thread_count = 0;  // x264 picks its own, its lookahead included
     if (video->container->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    av_opt_set(encoder->priv_data, "preset", VIDEO_PRESET, 0);
-    av_opt_set(encoder->priv_data, "crf", VIDEO_QUALITY, 0);
+    av_opt_set(encoder->priv_data, "preset", codecs.preset, 0);
+    av_opt_set(encoder->priv_data, codecs.rateOption, codecs.rateValue, 0);
+    if (codecs.tune != nullptr) av_opt_set(encoder->priv_data, "tune", codecs.tune, 0);
     int error = avcodec_open2(encoder, codec, nullptr);
     if (error < 0) {
-        FormatAvError(why, whySize, "H.264 encoder (libx264)", error);
+        char what[64];
+        snprintf(what, sizeof(what), "H.264 encoder (%s)", codecs.encoder);
+        FormatAvError(why, whySize, what, error);
         return false;
     }
     video->video.stream = avformat_new_stream(video->container, nullptr);
@@ -144,7 +212,9 @@ VideoFile *OpenVideoFile(const VideoSettings &settings, char *why, int whySize)
     bool ok = OpenContainer(video, why, whySize) && OpenVideoEncoder(video, why, whySize);
     if (ok) {
         video->audioOpen = true;
-        ok = OpenAudioTrack(&video->audio, video->container, settings.musicPath, start, length, why, whySize);
+        const AudioCoding coding = { video->flac, settings.quality == CaptureQuality::MASTER ? AAC_MASTER_BITS_PER_CHANNEL
+                                                                                             : AAC_SHARE_BITS_PER_CHANNEL };
+        ok = OpenAudioTrack(&video->audio, video->container, settings.musicPath, start, length, coding, why, whySize);
     }
     if (ok) ok = OpenOutput(video, why, whySize);
     if (!ok) {
@@ -160,17 +230,23 @@ bool WriteVideoFrame(VideoFile *video, const unsigned char *rgba, long index, ch
 {
     const VideoSettings &s = video->settings;
     const double started = Seconds();
+    const double cpuStarted = ThreadCpuSeconds();
     AVFrame *picture = video->picture;
     int error = av_frame_make_writable(picture);
     if (error < 0) {
         FormatAvError(why, whySize, "video frame", error);
         return false;
     }
-    // Full-range RGB in, BT.709 limited-range YUV out, as the stream is tagged.
+    // Full-range RGB in, BT.709 limited-range YUV or the same RGB out, as the stream is tagged.
     const YuvPlanes planes = { { picture->data[0], picture->data[1], picture->data[2] },
                                { picture->linesize[0], picture->linesize[1], picture->linesize[2] } };
-    ConvertRgbaToYuv420(rgba, s.width, s.height, planes);
+    switch (s.quality) {
+    case CaptureQuality::SHARE: ConvertRgbaToYuv420(rgba, s.width, s.height, planes); break;
+    case CaptureQuality::MASTER: ConvertRgbaToYuv444(rgba, s.width, s.height, planes); break;
+    case CaptureQuality::LOSSLESS: ConvertRgbaToRgb(rgba, s.width, s.height, picture->data[0], picture->linesize[0]); break;
+    }
     picture->pts = index;
+    video->times.convertCpu += ThreadCpuSeconds() - cpuStarted;
     const double converted = Seconds();
     if (!SendFrame(video->container, &video->video, picture, why, whySize)) return false;
     const double encoded = Seconds();
@@ -199,6 +275,16 @@ bool FinishVideoFile(VideoFile *video, char *why, int whySize)
 VideoTimes GetVideoTimes(const VideoFile *video)
 {
     return video->times;
+}
+
+void DescribeVideoFile(const VideoFile *video, char *text, int textSize)
+{
+    const QualityCodecs &codecs = CodecsOf(video->settings.quality);
+    const AVCodecContext *audio = video->audio.out.encoder;
+    char sound[64];
+    if (video->flac) snprintf(sound, sizeof(sound), "FLAC %d-bit", audio->bits_per_raw_sample);
+    else snprintf(sound, sizeof(sound), "AAC %lld kb/s", (long long)(audio->bit_rate / 1000));
+    snprintf(text, (size_t)textSize, "%s: %s (%s), %s %d Hz", codecs.name, codecs.description, codecs.encoder, sound, audio->sample_rate);
 }
 
 void CloseVideoFile(VideoFile *video)

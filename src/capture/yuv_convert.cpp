@@ -1,5 +1,5 @@
-// RGBA to YUV 4:2:0 (yuv_convert.h). Each pair of rows is one pass over both rows: their luma,
-// then the chroma of their 2x2 blocks. Coefficients are the BT.709 weights scaled to the
+// RGBA to YUV and RGB (yuv_convert.h). For 4:2:0 each pair of rows is one pass over both rows:
+// their luma, then the chroma of their 2x2 blocks. Coefficients are the BT.709 weights scaled to the
 // limited ranges and to 16 fractional bits, so every sum stays well inside 32 bits.
 #include "capture/yuv_convert.h"
 
@@ -18,6 +18,9 @@ constexpr int32_t Y_OFFSET = (16 << SHIFT) + HALF;
 constexpr int32_t UR = -1649, UG = -5547, UB = 7196;  // sum 0: greys have no chroma
 constexpr int32_t VR = 7196, VG = -6536, VB = -660;
 constexpr int32_t C_OFFSET = (128 << SHIFT) + HALF;
+// The same chroma weights for one pixel rather than the sum of four.
+constexpr int32_t UR1 = 4 * UR, UG1 = 4 * UG, UB1 = 4 * UB;
+constexpr int32_t VR1 = 4 * VR, VG1 = 4 * VG, VB1 = 4 * VB;
 
 inline int32_t Red(uint32_t pixel) { return (int32_t)(pixel & 255u); }
 inline int32_t Green(uint32_t pixel) { return (int32_t)((pixel >> 8) & 255u); }
@@ -48,6 +51,31 @@ void ConvertRowPair(const uint32_t *__restrict top, const uint32_t *__restrict b
     }
 }
 
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void ConvertRow444(const uint32_t *__restrict row, int width, uint8_t *__restrict y, uint8_t *__restrict u, uint8_t *__restrict v)
+{
+    for (int x = 0; x < width; x++) {
+        const int32_t r = Red(row[x]), g = Green(row[x]), b = Blue(row[x]);
+        y[x] = (uint8_t)((YR * r + YG * g + YB * b + Y_OFFSET) >> SHIFT);
+        u[x] = (uint8_t)((UR1 * r + UG1 * g + UB1 * b + C_OFFSET) >> SHIFT);
+        v[x] = (uint8_t)((VR1 * r + VG1 * g + VB1 * b + C_OFFSET) >> SHIFT);
+    }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void ConvertRowRgb(const uint8_t *__restrict row, int width, uint8_t *__restrict rgb)
+{
+    for (int x = 0; x < width; x++) {
+        rgb[3 * x] = row[4 * x];
+        rgb[3 * x + 1] = row[4 * x + 1];
+        rgb[3 * x + 2] = row[4 * x + 2];
+    }
+}
+
 }  // namespace
 
 void ConvertRgbaToYuv420(const uint8_t *rgba, int width, int height, const YuvPlanes &out)
@@ -61,5 +89,22 @@ void ConvertRgbaToYuv420(const uint8_t *rgba, int width, int height, const YuvPl
         ConvertRowPair(top, bottom, width, out.planes[0] + (size_t)row * (size_t)out.strides[0],
                        out.planes[0] + (size_t)(row + 1) * (size_t)out.strides[0], out.planes[1] + (size_t)(row / 2) * (size_t)out.strides[1],
                        out.planes[2] + (size_t)(row / 2) * (size_t)out.strides[2]);
+    }
+}
+
+void ConvertRgbaToYuv444(const uint8_t *rgba, int width, int height, const YuvPlanes &out)
+{
+    const uint32_t *pixels = (const uint32_t *)(const void *)rgba;
+    for (int row = 0; row < height; row++) {
+        const uint32_t *source = pixels + (size_t)(height - 1 - row) * (size_t)width;
+        ConvertRow444(source, width, out.planes[0] + (size_t)row * (size_t)out.strides[0],
+                      out.planes[1] + (size_t)row * (size_t)out.strides[1], out.planes[2] + (size_t)row * (size_t)out.strides[2]);
+    }
+}
+
+void ConvertRgbaToRgb(const uint8_t *rgba, int width, int height, uint8_t *rgb, int stride)
+{
+    for (int row = 0; row < height; row++) {
+        ConvertRowRgb(rgba + (size_t)(height - 1 - row) * (size_t)width * 4, width, rgb + (size_t)row * (size_t)stride);
     }
 }

@@ -127,6 +127,10 @@ TEST(Options, RejectedWithAOneLineMessage)
         { { "--capture", "out.mp4", "--from", "10", "--to", "10.001" }, "--to" },
         { { "--fps", "30" }, "--capture" },
         { { "--windowed", "--to", "10" }, "--capture" },
+        { { "--shot", "20", "out.png", "--quality", "master" }, "--capture" },
+        { { "--capture", "out.mkv", "--quality" }, "--quality" },
+        { { "--capture", "out.mkv", "--quality", "best" }, "'best'" },
+        { { "--capture", "out.mkv", "--quality", "Master" }, "'Master'" },
         { { "--start", "137" }, "137" },
         { { "--start", "-0.5" }, "-0.5" },
         { { "--start" }, "--start" },
@@ -142,11 +146,28 @@ TEST(Options, RejectedWithAOneLineMessage)
     }
 }
 
+TEST(Options, CaptureQuality)
+{
+    struct Case { std::vector<const char *> args; CaptureQuality quality; } cases[] = {
+        { { "--capture", "out.mp4" }, CaptureQuality::SHARE },
+        { { "--capture", "out.mp4", "--quality", "share" }, CaptureQuality::SHARE },
+        { { "--quality", "master", "--capture", "out.mp4" }, CaptureQuality::MASTER },
+        { { "--capture", "out.mkv", "--quality", "lossless", "--size", "320x180" }, CaptureQuality::LOSSLESS },
+        { { "--capture", "out.mkv", "--quality", "master", "--quality", "lossless" }, CaptureQuality::LOSSLESS },
+    };
+    for (const Case &c : cases) {
+        Parsed parsed = Parse(c.args);
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        EXPECT_EQ(parsed.options.quality, c.quality) << c.args.back();
+    }
+}
+
 TEST(Options, HelpNamesEveryOption)
 {
     std::string usage = UsageText();
-    for (const char *option : { "--windowed", "--size", "--start", "--shot", "--capture", "--fps", "--from", "--to", "--help",
-                                "--song FILE", "--version", "song.wav", "137 - SECONDS" }) {
+    for (const char *option : { "--windowed", "--size", "--start", "--shot", "--capture", "--fps", "--from", "--to", "--quality", "--help",
+                                "--song FILE", "--version", "--loop FROM TO", "--hud", "song.wav", "137 - SECONDS",
+                                "share|master|lossless", ".mkv only" }) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }
