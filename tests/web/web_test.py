@@ -328,7 +328,8 @@ class ErrorsTest(BrowserCase):
     def test_bad_query(self):
         # The query goes through the desktop's option checks, with their words.
         for query, words in (("?t=abc", "bad --shot time 'abc'"), ("?t=10&size=12", "bad --size '12'"),
-                             ("?start=200", "bad --start '200'")):
+                             ("?start=200", "bad --start '200'"), ("?loop=5", "--loop needs FROM and TO"),
+                             ("?loop=9,3", "bad --loop"), ("?t=10&hud", "--loop and --hud are for the live show only")):
             with self.subTest(query=query):
                 self.expect_error(self.open(query), "FATAL: PAGE: " + words)
 
@@ -577,6 +578,13 @@ class ControlsTest(BrowserCase):
                     self.assertGreater(show, before + 10)
                 print(f"{ENGINE} {what}: show {show:.4f} s, music {music:.4f} s", file=sys.stderr)
                 self.assertLess(abs(show - music), MAX_MUSIC_DRIFT, (show, music))
+        page.close()
+
+    def test_loop_from_the_query(self):
+        page = self.open("?loop=10,11.5&hud")
+        self.start_show(page)
+        page.wait_for("window.quillonShowTime() > 11", 20)
+        page.wait_for("window.quillonShowTime() < 10.5", 5)  # back to FROM, not on past TO
         page.close()
 
     def test_control_bar(self):
