@@ -22,6 +22,7 @@
   const MAX_GLIDE = 0.05;         // seconds the clock may run ahead of the audio clock's last step
   const AUDIO_START_LIMIT = 3;    // seconds after the click before the show plays without sound
   const GRAPHICS_RETURN_LIMIT = 5;  // seconds a lost WebGL context may take to come back
+  const MARK_NAME_ROOM = 0.04;    // share of the seek bar a section needs to show its name
   const CONTROLS_LINGER = 2;      // seconds the control bar stays after the last move while playing
   const body = document.body;
   const element = (id) => document.getElementById(id);
@@ -276,6 +277,10 @@
       mark.style.left = `${(100 * start) / length}%`;
       mark.title = name;
       mark.textContent = name;
+      // A section too short for its name (the flash, the burst) keeps its mark; its name is the tip.
+      const before = element('marks').lastElementChild;
+      if (before && start - Number(before.dataset.start) < MARK_NAME_ROOM * length) before.textContent = '';
+      mark.dataset.start = String(start);
       element('marks').appendChild(mark);
       element('seek').setAttribute('aria-valuemax', String(length));
     },
