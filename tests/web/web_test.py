@@ -525,6 +525,11 @@ NOTE_SOURCE_STARTS = """(() => {
   };
 })()"""
 CONTROLS_SHOWN = "document.body.dataset.controls === 'shown'"
+# COMPARE_SCRIPT against the page's screenshot, served as /drawn.png: the live show's canvas keeps
+# no drawing buffer to read back once its frame is on the screen.
+SCREEN_COMPARE_SCRIPT = COMPARE_SCRIPT.replace(
+    "const canvas = document.getElementById('canvas');",
+    "const canvas = new Image();\n  canvas.src = '/drawn.png?' + Math.random();\n  await canvas.decode();")
 MAX_MUSIC_DRIFT = 0.020  # seconds between the show time and the music's position
 
 
@@ -554,8 +559,16 @@ class ControlsTest(BrowserCase):
                                check=True, stdout=subprocess.DEVNULL)
                 with open(reference, "rb") as file:
                     self.site.extra_files["/reference.png"] = file.read()
-                result = page.evaluate(COMPARE_SCRIPT % (f"/reference.png?{seconds}", 0))
+                # The canvas alone: the control bar stays over it while paused.
+                page.evaluate("document.getElementById('controls').style.visibility = 'hidden'")
+                self.site.extra_files["/drawn.png"] = page.screenshot()
+                page.evaluate("document.getElementById('controls').style.visibility = ''")
+                with open(os.path.join(OUT, f"{ENGINE}-key-{seconds:.4f}.png"), "wb") as file:
+                    file.write(self.site.extra_files["/drawn.png"])
+                result = page.evaluate(SCREEN_COMPARE_SCRIPT % (f"/reference.png?{seconds}", 0))
                 self.assertNotIn("error", result)
+                print(f"{ENGINE} key {key!r} t={seconds:.4f}: {result['differing']} pixels differ, {result['far']} by more than 0",
+                      file=sys.stderr)
                 self.assertEqual(result["differing"], 0)
                 self.assertGreater(result["lit"], result["total"] // 200)
         page.close()
