@@ -222,6 +222,13 @@ void SetLiveShowPaused(LiveShow *show, bool paused)
     }
 }
 
+void SetLiveShowMuted(LiveShow *show, bool muted)
+{
+    show->muted = muted;
+    SetMusicVolume(show->music, muted ? 0.0f : 1.0f);
+    if (show->paused && show->hud) ShowReplayFrame(show, show->heldFrame);
+}
+
 // Carries out one control; true when it drew a frame.
 static bool ApplyControl(LiveShow *show, const Control &control)
 {
@@ -236,9 +243,7 @@ static bool ApplyControl(LiveShow *show, const Control &control)
         return true;
     case ControlKind::FULLSCREEN: ToggleFullscreen(); return false;  // a paused show redraws on the resize
     case ControlKind::MUSIC:
-        show->muted = !show->muted;
-        SetMusicVolume(show->music, show->muted ? 0.0f : 1.0f);
-        if (show->paused && show->hud) ShowReplayFrame(show, show->heldFrame);
+        SetLiveShowMuted(show, !show->muted);
         return show->paused && show->hud;
     case ControlKind::HUD:
         ShowHud(show, !show->hud);

@@ -68,6 +68,9 @@ bool LiveShowFrame(LiveShow *show);
 void SeekLiveShow(LiveShow *show, double seconds);
 // Pauses on the replay's frame nearest the music's position, or plays on from the held frame.
 void SetLiveShowPaused(LiveShow *show, bool paused);
+// Music off or on; the show keeps the music's clock either way. A paused show with the heads-up
+// display on draws its held frame again, as the display names the state.
+void SetLiveShowMuted(LiveShow *show, bool muted);
 // The closing log line, then music and audio device released. The window stays open.
 void StopLiveShow(LiveShow *show);
 // Lays out the show from the replay's seed and steps it to the frame at seconds, drawing only

@@ -5,6 +5,8 @@
 // frame function as the desktop's loop.
 #include "main_loop.h"
 #include "options.h"
+#include "show_frame.h"
+#include "show_state.h"
 #include "platform/platform.h"
 
 #include <emscripten/emscripten.h>
@@ -12,6 +14,12 @@
 
 EM_JS(void, SetPageState, (const char *state), { quillonPage.setState(UTF8ToString(state)); });
 EM_JS(void, SetPageShowTime, (double seconds), { quillonPage.showTime = seconds; });
+// The live show's state for the page's control bar, after every frame and every call below.
+EM_JS(void, SetPageShowState, (int paused, int muted), { quillonPage.controls.follow(paused !== 0, muted !== 0); });
+// The show's own sections, for the marks on the page's seek bar.
+EM_JS(void, AddPageSection, (const char *name, double start, double showLength), {
+    quillonPage.controls.addSection(UTF8ToString(name), start, showLength);
+});
 // Shows the last FATAL line on the page, in state error, and stops the audio.
 EM_JS(void, FailPage, (void), { quillonPage.fail(); });
 // The music's download starts once the first picture is on the canvas.
@@ -40,10 +48,16 @@ static EM_BOOL KeepFirstPicture(double, void *)
     return EM_TRUE;
 }
 
+static void TellPage(void)
+{
+    SetPageShowTime((double)show.stats.lastShowTime);
+    SetPageShowState(show.paused ? 1 : 0, show.muted ? 1 : 0);
+}
+
 static EM_BOOL DrawLiveFrame(double, void *)
 {
     const bool goesOn = LiveShowFrame(&show);
-    SetPageShowTime((double)show.stats.lastShowTime);
+    TellPage();
     if (goesOn) return EM_TRUE;
     StopLiveShow(&show);
     ShowCursor();
@@ -75,6 +89,28 @@ extern "C" EMSCRIPTEN_KEEPALIVE void QuillonPlay(void)
     StartLiveShow(&show, options, MUSIC_FILE_NAME);
     SetPageState("playing");
     emscripten_request_animation_frame_loop(DrawLiveFrame, nullptr);
+}
+
+// The page's control bar: the same steps as the keys, each drawing at once what it changes.
+extern "C" EMSCRIPTEN_KEEPALIVE void QuillonSeek(double seconds)
+{
+    if (!playing) return;
+    SeekLiveShow(&show, seconds);
+    TellPage();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void QuillonSetPaused(int paused)
+{
+    if (!playing) return;
+    SetLiveShowPaused(&show, paused != 0);
+    TellPage();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void QuillonSetMuted(int muted)
+{
+    if (!playing) return;
+    SetLiveShowMuted(&show, muted != 0);
+    TellPage();
 }
 
 static int DrawShot(void)
@@ -112,6 +148,7 @@ int main(int argc, char **argv)
         return 1;
     }
     ShowCursor();  // hidden again while the show plays
+    for (const ShowSection &section : SHOW_SECTIONS) AddPageSection(section.name, (double)section.start, (double)SHOW_LENGTH_SECONDS);
     DrawFirstPicture();
     waiting = true;
     emscripten_request_animation_frame_loop(KeepFirstPicture, nullptr);

@@ -5,8 +5,11 @@
 //            audio, or a silent real-time clock when the audio never starts
 //   notices  one line each for what the viewer should know (no sound, the graphics lost)
 //   input    the click or tap that starts the show (audio and full screen need such a gesture)
+//   controls the bar over the live show: play/pause, the seek bar with the show's sections, the
+//            time, music off/on, full screen; the show's keys do the same from the keyboard
 // The query chooses the mode: ?t=SECONDS[&size=WxH] draws the single frame of --shot with no
-// audio; ?start=SECONDS starts the live show there, as --start does.
+// audio; ?start=SECONDS starts the live show there, as --start does; ?loop=FROM,TO and ?hud are
+// --loop FROM TO and --hud.
 'use strict';
 (function () {
   // Tried in this order, each only when the browser says it can play it: the compressed files
@@ -19,6 +22,8 @@
   const MAX_GLIDE = 0.05;         // seconds the clock may run ahead of the audio clock's last step
   const AUDIO_START_LIMIT = 3;    // seconds after the click before the show plays without sound
   const GRAPHICS_RETURN_LIMIT = 5;  // seconds a lost WebGL context may take to come back
+  const MARK_NAME_ROOM = 0.04;    // share of the seek bar a section needs to show its name
+  const CONTROLS_LINGER = 2;      // seconds the control bar stays after the last move while playing
   const body = document.body;
   const element = (id) => document.getElementById(id);
   const now = () => performance.now() / 1000;
@@ -252,6 +257,114 @@
     },
   };
 
+  // Show time as m:ss.
+  const clockText = (seconds) => {
+    const whole = Math.max(0, Math.floor(seconds));
+    return `${Math.floor(whole / 60)}:${String(whole % 60).padStart(2, '0')}`;
+  };
+
+  // The control bar. The show tells it its sections once and its state after every frame
+  // (follow); the bar asks the show to seek, pause and turn the music off through the same
+  // steps the keys take. It shows on a mouse move or a tap and hides CONTROLS_LINGER seconds
+  // after the last one while playing, never while paused. While paused the address bar holds
+  // ?start= of the paused time, so a copied link opens the show there.
+  page.controls = {
+    length: 0, paused: false, muted: false, shownTime: '', hideTimer: 0, dragging: false,
+    addSection(name, start, length) {
+      this.length = length;
+      const mark = document.createElement('div');
+      mark.className = 'mark';
+      mark.style.left = `${(100 * start) / length}%`;
+      mark.title = name;
+      mark.textContent = name;
+      // A section too short for its name (the flash, the burst) keeps its mark; its name is the tip.
+      const before = element('marks').lastElementChild;
+      if (before && start - Number(before.dataset.start) < MARK_NAME_ROOM * length) before.textContent = '';
+      mark.dataset.start = String(start);
+      element('marks').appendChild(mark);
+      element('seek').setAttribute('aria-valuemax', String(length));
+    },
+    show() {
+      body.dataset.controls = 'shown';
+      clearTimeout(this.hideTimer);
+      if (!this.paused) this.hideTimer = setTimeout(() => this.hide(), CONTROLS_LINGER * 1000);
+    },
+    hide() {
+      if (!this.paused && !this.dragging) delete body.dataset.controls;
+    },
+    follow(paused, muted) {
+      const time = page.showTime;
+      const text = `${clockText(time)} / ${clockText(this.length)}`;
+      if (text !== this.shownTime) {
+        this.shownTime = text;
+        element('time').textContent = text;
+        const seek = element('seek');
+        seek.setAttribute('aria-valuenow', time.toFixed(1));
+        seek.setAttribute('aria-valuetext', clockText(time));
+      }
+      element('played').style.width = `${this.length ? (100 * time) / this.length : 0}%`;
+      if (paused && (!this.paused || time !== this.pausedAt)) this.keepInAddress(time);
+      if (paused !== this.paused) {
+        this.paused = paused;
+        element('play').setAttribute('aria-label', paused ? 'Play' : 'Pause');
+        element('play').textContent = paused ? '\u25b6' : '\u275a\u275a';
+        this.show();
+      }
+      if (muted !== this.muted) {
+        this.muted = muted;
+        element('mute').setAttribute('aria-label', muted ? 'Music on' : 'Music off');
+        element('mute').setAttribute('aria-pressed', String(muted));
+      }
+    },
+    pausedAt: -1,
+    keepInAddress(time) {
+      this.pausedAt = time;
+      const query = new URLSearchParams(location.search);
+      if (query.has('loop')) return;  // --start and --loop exclude each other
+      query.set('start', time.toFixed(3));
+      history.replaceState(history.state, '', `${location.pathname}?${query}${location.hash}`);
+    },
+    // Show time under the pointer on the seek bar.
+    timeAt(event) {
+      const box = element('seek').getBoundingClientRect();
+      return Math.min(1, Math.max(0, (event.clientX - box.left) / box.width)) * this.length;
+    },
+    listen() {
+      for (const kind of ['mousemove', 'pointerdown', 'touchstart']) {
+        window.addEventListener(kind, () => { if (body.dataset.state === 'playing') this.show(); }, { passive: true });
+      }
+      element('play').addEventListener('click', () => Module._QuillonSetPaused(this.paused ? 0 : 1));
+      element('mute').addEventListener('click', () => Module._QuillonSetMuted(this.muted ? 0 : 1));
+      element('fullscreen').addEventListener('click', () => {
+        if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+        else document.documentElement.requestFullscreen().catch(() => {});
+      });
+      // Space is the show's own pause key: a focused button must not also take it as a click.
+      for (const id of ['play', 'mute', 'fullscreen']) {
+        element(id).addEventListener('keyup', (event) => { if (event.key === ' ') event.preventDefault(); });
+      }
+      const seek = element('seek');
+      const hover = element('hover');
+      seek.addEventListener('pointerdown', (event) => {
+        this.dragging = true;
+        seek.setPointerCapture(event.pointerId);
+        Module._QuillonSeek(this.timeAt(event));
+      });
+      seek.addEventListener('pointermove', (event) => {
+        const time = this.timeAt(event);
+        hover.textContent = clockText(time);
+        hover.style.left = `${(100 * time) / this.length}%`;
+        if (this.dragging) Module._QuillonSeek(time);
+      });
+      for (const kind of ['pointerup', 'pointercancel']) {
+        seek.addEventListener(kind, () => {
+          this.dragging = false;
+          this.show();
+        });
+      }
+    },
+  };
+
   // A GPU reset or the browser reclaiming memory takes the WebGL context away; the show makes
   // its GL objects again when it comes back and says so when it does not.
   page.graphics = {
@@ -279,6 +392,9 @@
   } else if (query.has('start')) {
     args.push('--start', query.get('start'));
   }
+  // A value that is not FROM,TO fails in the show's options like any bad --loop.
+  if (query.has('loop')) args.push('--loop', ...query.get('loop').split(','));
+  if (query.has('hud')) args.push('--hud');
   const shot = query.has('t');
   body.dataset.mode = shot ? 'shot' : 'live';
 
@@ -286,6 +402,7 @@
     page.audio = new AudioContext();
     page.input.listen();
     page.graphics.listen(element('canvas'));
+    page.controls.listen();
   }
 
   window.Module = {

@@ -159,6 +159,21 @@ class Page(PageBase):
             self.send("Input.dispatchKeyEvent", {"type": kind, "key": "Escape", "code": "Escape",
                                                  "windowsVirtualKeyCode": 27, "nativeVirtualKeyCode": 27})
 
+    # DOM key and code, and the virtual key code, of the keys the tests press.
+    KEYS = {" ": ("Space", 32), "Home": ("Home", 36), "ArrowLeft": ("ArrowLeft", 37), "ArrowRight": ("ArrowRight", 39),
+            "l": ("KeyL", 76), ".": ("Period", 190), ",": ("Comma", 188)}
+    KEYS.update({str(d): (f"Digit{d}", 48 + d) for d in range(10)})
+
+    def press_key(self, key):
+        """A trusted key press and release, as a user's."""
+        code, number = self.KEYS[key]
+        for kind in ("keyDown", "keyUp"):
+            self.send("Input.dispatchKeyEvent", {"type": kind, "key": key, "code": code,
+                                                 "windowsVirtualKeyCode": number, "nativeVirtualKeyCode": number})
+
+    def move_mouse(self, x, y):
+        self.send("Input.dispatchMouseEvent", {"type": "mouseMoved", "x": x, "y": y})
+
     def screenshot(self):
         return base64.b64decode(self.send("Page.captureScreenshot", {"format": "png"})["data"])
 

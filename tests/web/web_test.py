@@ -11,6 +11,8 @@ time, against the desktop program. Groups, each in every engine unless said:
   site      (chromium) the site folder's files and download size
   touch     (chromium) a tap starts the show; a phone's viewport in both orientations
   slow_line (chromium) the first picture at once and the show ready on a 10 Mbit/s line
+  controls  (chromium) pause and seek keys land on --shot's frames; the music in step after a
+            seek and a pause; the control bar seeks, shows and hides
 
 Run: web_test.py ENGINE SITE_DIR QUILLON_DEMO OUT_DIR [unittest arguments, e.g. FramesTest]"""
 import base64
@@ -326,7 +328,8 @@ class ErrorsTest(BrowserCase):
     def test_bad_query(self):
         # The query goes through the desktop's option checks, with their words.
         for query, words in (("?t=abc", "bad --shot time 'abc'"), ("?t=10&size=12", "bad --size '12'"),
-                             ("?start=200", "bad --start '200'")):
+                             ("?start=200", "bad --start '200'"), ("?loop=5", "--loop needs FROM and TO"),
+                             ("?loop=9,3", "bad --loop"), ("?t=10&hud", "--loop and --hud are for the live show only")):
             with self.subTest(query=query):
                 self.expect_error(self.open(query), "FATAL: PAGE: " + words)
 
@@ -505,6 +508,128 @@ class SiteTest(unittest.TestCase):
         with open(os.path.join(SITE, "song.wav"), "rb") as page_song, \
              open(os.path.join(os.path.dirname(QUILLON_DEMO), "song.wav"), "rb") as desktop_song:
             self.assertTrue(page_song.read() == desktop_song.read())
+
+
+# The show time and the play position of the music actually playing (the offset and the context
+# time of the last buffer source started), read in one animation frame, after the show's frame.
+MUSIC_POSITION_SCRIPT = """new Promise((resolve) => requestAnimationFrame(() => {
+  const started = window.lastSourceStart;
+  resolve([window.quillonShowTime(), started.offset + quillonPage.audio.currentTime - started.at]);
+}))"""
+# Notes every buffer source's start, so the test knows what the speakers play.
+NOTE_SOURCE_STARTS = """(() => {
+  const start = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function (when, offset) {
+    window.lastSourceStart = { offset: offset || 0, at: this.context.currentTime };
+    return start.apply(this, arguments);
+  };
+})()"""
+CONTROLS_SHOWN = "document.body.dataset.controls === 'shown'"
+# COMPARE_SCRIPT against the page's screenshot, served as /drawn.png: the live show's canvas keeps
+# no drawing buffer to read back once its frame is on the screen.
+SCREEN_COMPARE_SCRIPT = COMPARE_SCRIPT.replace(
+    "const canvas = document.getElementById('canvas');",
+    "const canvas = new Image();\n  canvas.src = '/drawn.png?' + Math.random();\n  await canvas.decode();")
+MAX_MUSIC_DRIFT = 0.020  # seconds between the show time and the music's position
+
+
+class ControlsTest(BrowserCase):
+    engines = ("chromium",)
+
+    def paused_at(self, page, seconds):
+        page.wait_for(f"quillonPage.controls.paused && Math.abs(window.quillonShowTime() - {seconds}) < 1e-4", 10)
+
+    def test_keys_land_on_the_shots(self):
+        os.makedirs(OUT, exist_ok=True)
+        page = self.open()
+        self.start_show(page)
+        page.wait_for("window.quillonShowTime() > 1", 20)
+        page.press_key(" ")
+        page.wait_for("quillonPage.controls.paused", 10)
+        held = page.evaluate("window.quillonShowTime()")
+        time.sleep(0.5)
+        self.assertEqual(page.evaluate("window.quillonShowTime()"), held)  # a pause holds the show
+        # Each key in turn, from where the one before left the show.
+        for key, seconds in [("5", 68.5), (".", 68.5 + 1 / 60), ("ArrowLeft", 63.5 + 1 / 60), ("Home", 0.0), ("9", 123.3)]:
+            with self.subTest(key=key, t=seconds):
+                page.press_key(key)
+                self.paused_at(page, seconds)
+                reference = os.path.join(OUT, f"desktop-key-{seconds:.4f}.png")
+                subprocess.run([QUILLON_DEMO, "--shot", f"{seconds:.4f}", reference, "--size", f"{WIDTH}x{HEIGHT}"],
+                               check=True, stdout=subprocess.DEVNULL)
+                with open(reference, "rb") as file:
+                    self.site.extra_files["/reference.png"] = file.read()
+                # The canvas alone: the control bar stays over it while paused.
+                page.evaluate("document.getElementById('controls').style.visibility = 'hidden'")
+                self.site.extra_files["/drawn.png"] = page.screenshot()
+                page.evaluate("document.getElementById('controls').style.visibility = ''")
+                with open(os.path.join(OUT, f"{ENGINE}-key-{seconds:.4f}.png"), "wb") as file:
+                    file.write(self.site.extra_files["/drawn.png"])
+                result = page.evaluate(SCREEN_COMPARE_SCRIPT % (f"/reference.png?{seconds}", 0))
+                self.assertNotIn("error", result)
+                print(f"{ENGINE} key {key!r} t={seconds:.4f}: {result['differing']} pixels differ, {result['far']} by more than 0",
+                      file=sys.stderr)
+                self.assertEqual(result["differing"], 0)
+                self.assertGreater(result["lit"], result["total"] // 200)
+        page.close()
+
+    def test_music_in_step_after_a_seek_and_a_pause(self):
+        page = self.open()
+        self.assertEqual(self.wait_for_state(page, ["ready", "error"]), "ready", page.console_lines())
+        page.evaluate(NOTE_SOURCE_STARTS)
+        self.start_show(page)
+        page.wait_for("quillonPage.audio.state === 'running' && window.quillonShowTime() > 2", 20)
+        for what, keys in [("seek", ["l"]), ("pause and play", [" ", " "])]:
+            with self.subTest(what):
+                before = page.evaluate("window.quillonShowTime()")
+                for key in keys:
+                    page.press_key(key)
+                    time.sleep(0.3)
+                time.sleep(0.7)
+                show, music = page.evaluate(MUSIC_POSITION_SCRIPT)
+                if what == "seek":
+                    self.assertGreater(show, before + 10)
+                print(f"{ENGINE} {what}: show {show:.4f} s, music {music:.4f} s", file=sys.stderr)
+                self.assertLess(abs(show - music), MAX_MUSIC_DRIFT, (show, music))
+        page.close()
+
+    def test_loop_from_the_query(self):
+        page = self.open("?loop=10,11.5&hud")
+        self.start_show(page)
+        page.wait_for("window.quillonShowTime() > 11", 20)
+        page.wait_for("window.quillonShowTime() < 10.5", 5)  # back to FROM, not on past TO
+        page.close()
+
+    def test_control_bar(self):
+        page = self.open()
+        self.start_show(page)
+        page.move_mouse(100, 100)
+        page.wait_for(CONTROLS_SHOWN, 5)
+        seek = page.evaluate("(() => { const b = document.getElementById('seek').getBoundingClientRect();"
+                             " return [b.left, b.top, b.width, b.height]; })()")
+        self.assertEqual(page.evaluate("document.getElementById('marks').children.length"), 10)
+        # Paused by its button, then a click at half the seek bar: half the show, in the address too.
+        page.click(*page.evaluate("(() => { const b = document.getElementById('play').getBoundingClientRect();"
+                                  " return [b.left + b.width / 2, b.top + b.height / 2]; })()"))
+        page.wait_for("quillonPage.controls.paused", 10)
+        page.click(seek[0] + seek[2] / 2, seek[1] + seek[3] / 2)
+        page.wait_for("Math.abs(window.quillonShowTime() - 68.5) < 0.1", 5)
+        self.assertIn("start=68.5", page.evaluate("location.search"))
+        self.assertEqual(page.evaluate("document.getElementById('seek').getAttribute('aria-valuetext')"), "1:08")
+        time.sleep(2.5)
+        self.assertTrue(page.evaluate(CONTROLS_SHOWN))  # never hidden while paused
+        page.move_mouse(seek[0] + seek[2] * 0.7, seek[1] + seek[3] / 2)  # the time under the pointer
+        self.assertEqual(page.evaluate("document.getElementById('hover').textContent"), "1:35")
+        os.makedirs(OUT, exist_ok=True)
+        with open(os.path.join(OUT, f"{ENGINE}-control-bar.png"), "wb") as file:
+            file.write(page.screenshot())
+        page.press_key(" ")
+        page.wait_for("!quillonPage.controls.paused", 10)
+        moved = time.monotonic()
+        page.move_mouse(200, 200)
+        page.wait_for(f"!({CONTROLS_SHOWN})", 10)
+        self.assertGreater(time.monotonic() - moved, 1.9)
+        page.close()
 
 
 if __name__ == "__main__":
