@@ -90,7 +90,8 @@ void ExpectSameState(const Snapshot &a, const Snapshot &b, int frame)
     ASSERT_EQ(a.petals.size(), b.petals.size()) << frame;
     EXPECT_EQ(memcmp(a.petals.data(), b.petals.data(), a.petals.size() * sizeof(Petal)), 0) << frame;
     ASSERT_EQ(a.burst.size(), b.burst.size()) << frame;
-    EXPECT_EQ(memcmp(a.burst.data(), b.burst.data(), a.burst.size() * sizeof(BurstParticle)), 0) << frame;
+    // Before the burst both are empty, and an empty vector's data may be null.
+    if (!a.burst.empty()) EXPECT_EQ(memcmp(a.burst.data(), b.burst.data(), a.burst.size() * sizeof(BurstParticle)), 0) << frame;
 }
 
 bool SameCall(const RecordedCall &a, const RecordedCall &b)
