@@ -70,6 +70,7 @@ void TakeShowSnapshots(void)
     }
     snapshotBurst = burstParticles;
     StartFromSeed();
+    SetFixedFrameTime(0.0f);  // the live show that follows measures its frames
 }
 
 static int Restore(int frame)

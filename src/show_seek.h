@@ -13,7 +13,7 @@ float ShowFrameTime(int frame);   // the show time of frame n
 
 // One replay from the seed through the whole show with drawing off, keeping a snapshot of the
 // show state, the petals, the random generator and the burst every interval. Allocates them all
-// here, once; later seeks allocate nothing.
+// here, once; later seeks allocate nothing. Leaves the clock measuring frames again.
 void TakeShowSnapshots(void);
 // Restores the nearest snapshot at or before frame (the seed when none were taken), lays the
 // stars out for the current screen, and steps to frame: it is drawn and presented when draw is

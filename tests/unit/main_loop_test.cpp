@@ -438,6 +438,33 @@ TEST(MainLoop, StartContinuesTheFixedStepReplay)
     }
 }
 
+TEST(MainLoop, LiveFramesAdvanceByTheMeasuredFrameTime)
+{
+    // The seek snapshots replay the show on the fixed-step clock at start-up; the live frames
+    // after it must take the clock's measured frame time again, from the start and from --start.
+    for (float start : { 0.0f, 30.0f }) {
+        float travelled[2];
+        for (int run = 0; run < 2; run++) {
+            ResetRecorder();
+            recorder.musicTime = start + 20.0f;
+            recorder.frameTime = run == 0 ? 0.05f : 0.1f;
+            ShowOptions options = LiveOptions();
+            options.startSeconds = start;
+            float before = 0.0f;
+            static float *beforePointer;
+            beforePointer = &before;
+            recorder.onEndDrawing = [](int framesDone) {
+                if (framesDone == 1) *beforePointer = showState.roadDistance;
+                recorder.closeRequested = framesDone == 2;
+            };
+            RunLiveShow(options);
+            travelled[run] = before - showState.roadDistance;
+        }
+        EXPECT_GT(travelled[0], 0.0f) << start;
+        EXPECT_FLOAT_EQ(travelled[1], 2.0f * travelled[0]) << start;
+    }
+}
+
 TEST(MainLoop, StartShortensTheWallClockLimit)
 {
     // From 100 s the show has 37 s left: a frame starting at 36.99 s is drawn, one at 37 s is not.
