@@ -134,7 +134,7 @@ void InitWindow(int width, int height, const char *title)
         SDL_GetWindowSize(desktopWindow.window, &desktopWindow.screenWidth, &desktopWindow.screenHeight);
         SDL_GL_GetDrawableSize(desktopWindow.window, &desktopWindow.framebufferWidth, &desktopWindow.framebufferHeight);
     }
-    if (!RendererInit(desktopWindow.framebufferWidth, desktopWindow.framebufferHeight, true)) {
+    if (!RendererInit(desktopWindow.framebufferWidth, desktopWindow.framebufferHeight, desktopWindow.offscreen)) {
         RendererShutdown();
         AbandonWindow();
         return;

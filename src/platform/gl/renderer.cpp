@@ -81,10 +81,6 @@ void BatchFlush(void)
 
 void RendererBeginFrame(int screenWidth, int screenHeight, int framebufferWidth, int framebufferHeight)
 {
-    const bool resized = framebufferWidth != glObjects.targetWidth || framebufferHeight != glObjects.targetHeight;
-    if (glObjects.framebuffer != 0 && resized && framebufferWidth > 0 && framebufferHeight > 0) {
-        SizeTarget(framebufferWidth, framebufferHeight);
-    }
     glBindFramebuffer(GL_FRAMEBUFFER, glObjects.framebuffer);
     glViewport(0, 0, framebufferWidth, framebufferHeight);
     frame = { screenWidth, screenHeight, framebufferWidth, framebufferHeight };
@@ -143,16 +139,7 @@ void RendererEndFrame(bool offscreen)
 {
     BatchFlush();
     // Nothing swaps an offscreen frame, so start the driver on it here rather than at read-back.
-    if (offscreen) {
-        glFlush();
-    } else if (glObjects.framebuffer != 0) {
-        // A window drawn through the target: copy it to the window's framebuffer to be swapped.
-        const int width = glObjects.targetWidth, height = glObjects.targetHeight;
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, glObjects.framebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, glObjects.framebuffer);
-    }
+    if (offscreen) glFlush();
 }
 
 bool ReadFrameRgba(unsigned char *pixels, int width, int height)

@@ -72,13 +72,7 @@ inline Vertex *BatchAppend(DrawKind kind, int vertexCount, unsigned int texture 
 }
 
 // GL lifetime and frame state. Sizes are in pixels of the framebuffer being drawn.
-// drawToTarget: frames are drawn into the renderer's own framebuffer object (RGBA8, 24-bit depth,
-// 8-bit stencil), read back offscreen or copied to the window when it ends. On llvmpipe a
-// window's own framebuffer settles some depth ties otherwise than that object does, so a desktop
-// window draws through it too: its frames are then --shot's to the bit.
-bool RendererInit(int framebufferWidth, int framebufferHeight, bool drawToTarget); // logs FATAL on failure
-// Gives the target a new size (a resized window); false logs FATAL.
-bool SizeTarget(int width, int height);
+bool RendererInit(int framebufferWidth, int framebufferHeight, bool offscreen); // logs FATAL on failure
 void RendererShutdown(void);
 void RendererWarmUp(int screenWidth, int screenHeight, int framebufferWidth, int framebufferHeight); // a heavy throwaway frame
 void RendererBeginFrame(int screenWidth, int screenHeight, int framebufferWidth, int framebufferHeight);

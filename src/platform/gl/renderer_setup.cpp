@@ -167,13 +167,16 @@ static void CreateBuffers(void)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 }
 
-bool SizeTarget(int width, int height)
+static bool CreateOffscreenTarget(int width, int height)
 {
+    glGenRenderbuffers(1, &glObjects.colorBuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, glObjects.colorBuffer);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glGenRenderbuffers(1, &glObjects.depthBuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, glObjects.depthBuffer);
     // 24-bit depth as before; the stencil beside it costs no memory more and no clear more.
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glGenFramebuffers(1, &glObjects.framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, glObjects.framebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, glObjects.colorBuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, glObjects.depthBuffer);
@@ -187,14 +190,6 @@ bool SizeTarget(int width, int height)
     return true;
 }
 
-static bool CreateTarget(int width, int height)
-{
-    glGenRenderbuffers(1, &glObjects.colorBuffer);
-    glGenRenderbuffers(1, &glObjects.depthBuffer);
-    glGenFramebuffers(1, &glObjects.framebuffer);
-    return SizeTarget(width, height);
-}
-
 // llvmpipe allocates and frees megabytes for every draw. By default glibc hands that memory
 // back to the kernel at each free, and every frame then pays for page faults all over again
 // (measured: 1,600 cubes took 7 ms to draw instead of 0.9 ms). Keep it mapped instead.
@@ -206,7 +201,7 @@ static void KeepDriverMemoryMapped(void)
 #endif
 }
 
-bool RendererInit(int framebufferWidth, int framebufferHeight, bool drawToTarget)
+bool RendererInit(int framebufferWidth, int framebufferHeight, bool offscreen)
 {
     KeepDriverMemoryMapped();
     rendererPath = ChooseRendererPath();
@@ -216,7 +211,7 @@ bool RendererInit(int framebufferWidth, int framebufferHeight, bool drawToTarget
     if (!CreateProgram()) return false;
     CreateBuffers();
     if (!CreateFontTexture()) return false;
-    if (drawToTarget && !CreateTarget(framebufferWidth, framebufferHeight)) return false;
+    if (offscreen && !CreateOffscreenTarget(framebufferWidth, framebufferHeight)) return false;
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
