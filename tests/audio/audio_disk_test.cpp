@@ -48,6 +48,7 @@ protected:
         CloseAudioDevice();
         return ReadFloats(output);
     }
+    Music LoadRamp(int frames);
     std::string output;
 };
 
@@ -329,15 +330,22 @@ int RampMismatchesFrom(const std::vector<float> &out, size_t at, int first, int 
 
 }  // namespace
 
+// The ramp as a WAV at the device's rate, loaded to play once.
+Music DiskPlayback::LoadRamp(int frames)
+{
+    const std::string path = Path("ramp.wav");
+    WriteWav(path, DEVICE_RATE, 2, frames, Ramp);
+    Music music = LoadMusicStream(path.c_str());
+    music.looping = false;
+    return music;
+}
+
 TEST_F(DiskPlayback, ASeekPlaysTheSongOnFromItsTarget)
 {
     ASSERT_NO_FATAL_FAILURE(Reopen(true));
     const int FRAMES = 88200;  // 2 s
-    const std::string path = Path("ramp.wav");
-    WriteWav(path, DEVICE_RATE, 2, FRAMES, Ramp);
-    Music music = LoadMusicStream(path.c_str());
+    Music music = LoadRamp(FRAMES);
     ASSERT_TRUE(IsMusicValid(music));
-    music.looping = false;
     PlayUntil(music, 0.2f, 500us);
     SeekMusicStream(music, 1.5f);
     EXPECT_GE(GetMusicTimePlayed(music), 1.5f);
@@ -360,11 +368,8 @@ TEST_F(DiskPlayback, PauseHoldsThePositionToTheSampleAndPlaysOnFromThere)
 {
     ASSERT_NO_FATAL_FAILURE(Reopen(true));
     const int FRAMES = 44100;  // 1 s
-    const std::string path = Path("ramp.wav");
-    WriteWav(path, DEVICE_RATE, 2, FRAMES, Ramp);
-    Music music = LoadMusicStream(path.c_str());
+    Music music = LoadRamp(FRAMES);
     ASSERT_TRUE(IsMusicValid(music));
-    music.looping = false;
     PlayUntil(music, 0.3f, 500us);
     PauseMusicStream(music);
     const float held = GetMusicTimePlayed(music);
@@ -397,11 +402,8 @@ TEST_F(DiskPlayback, MutedMusicKeepsItsClockAndComesBackInPlace)
 {
     ASSERT_NO_FATAL_FAILURE(Reopen(true));
     const int FRAMES = 44100;
-    const std::string path = Path("ramp.wav");
-    WriteWav(path, DEVICE_RATE, 2, FRAMES, Ramp);
-    Music music = LoadMusicStream(path.c_str());
+    Music music = LoadRamp(FRAMES);
     ASSERT_TRUE(IsMusicValid(music));
-    music.looping = false;
     PlayUntil(music, 0.2f, 500us);
     SetMusicVolume(music, 0.0f);
     const std::vector<float> muted = ContinueUntil(music, 0.6f, 500us);
