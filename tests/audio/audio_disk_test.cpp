@@ -364,6 +364,30 @@ TEST_F(DiskPlayback, ASeekPlaysTheSongOnFromItsTarget)
     EXPECT_EQ(RampMismatchesFrom(out, jump, target, FRAMES - target), 0);
 }
 
+// With the driver 23 times faster than real time the device takes a buffer every millisecond,
+// so a seek that let it mix while the new position was still being decoded leaves a gap.
+TEST_F(DiskPlayback, SeeksWhilePlayingJoinTheirLandingsWithoutSilence)
+{
+    const int FRAMES = 441000;  // 10 s
+    Music music = LoadRamp(FRAMES);
+    ASSERT_TRUE(IsMusicValid(music));
+    PlayUntil(music, 0.2f, 200us);
+    for (int seek = 0; seek < 24; seek++) {
+        const float target = 0.5f + (float)(seek * 37 % 80) / 10.0f;
+        SeekMusicStream(music, target);
+        ContinueUntil(music, target + 0.2f, 200us);
+    }
+    UnloadMusicStream(music);
+
+    // The ramp is never zero: a silent frame between the first sound and the last is a gap.
+    const std::vector<float> out = Played();
+    const Span sound = SoundSpan(out);
+    ASSERT_GT(sound.end - sound.first, (size_t)(24 * 0.2 * DEVICE_RATE));
+    size_t silent = 0;
+    for (size_t i = sound.first; i < sound.end; i++) silent += out[2 * i] == 0.0f && out[2 * i + 1] == 0.0f;
+    EXPECT_EQ(silent, 0u);
+}
+
 TEST_F(DiskPlayback, PauseHoldsThePositionToTheSampleAndPlaysOnFromThere)
 {
     ASSERT_NO_FATAL_FAILURE(Reopen(true));

@@ -130,18 +130,20 @@ static bool FeedSilence(MusicContext *music)
     return true;
 }
 
-static void FillRing(MusicContext *music)
+// Fills the ring until it is full, or until it holds `upTo` frames written since its reset.
+static void FillRing(MusicContext *music, uint64_t upTo = UINT64_MAX)
 {
     const int frameBytes = (int)sizeof(float) * music->ring.channels;
     while (!music->producerDone.load(std::memory_order_relaxed)) {
-        uint64_t wanted = UINT64_MAX;
+        const uint64_t written = music->ring.writeFrames.load(std::memory_order_relaxed);
+        if (written >= upTo) return;
+        uint64_t wanted = upTo - written;
         if (music->fileEnded) {
-            const uint64_t written = music->ring.writeFrames.load(std::memory_order_relaxed);
             if (written >= music->ringTarget) {
                 FinishProducing(music);
                 return;
             }
-            wanted = music->ringTarget - written;
+            wanted = std::min(wanted, music->ringTarget - written);
         }
         uint32_t space = 0;
         float *span = RingWriteSpan(music->ring, &space);
@@ -220,23 +222,28 @@ void UpdateMusicStream(Music music)
 
 static uint64_t seekDeviceFrames;  // where RestartAt puts the clock; main thread only
 
-// Runs with the callback held off: the ring restarts empty, the clock at the new position.
+// What RestartAt decodes while the callback is held off: enough for several callbacks, so the
+// device never mixes an empty ring between the old position and the new one.
+constexpr uint64_t RESTART_PRIME_FRAMES = 8 * AUDIO_DEVICE_BUFFER_FRAMES;
+
+// Runs with the callback held off: the ring restarts at the new position, primed, and playing.
+// The file and converter were moved there first; the old ring played on meanwhile.
 static void RestartAt(MusicContext *music)
 {
-    music->state.store(MUSIC_STOPPED, std::memory_order_relaxed);
     music->producerDone.store(false, std::memory_order_relaxed);
     RingReset(music->ring);
     music->consumed = seekDeviceFrames;
     PublishClock(music->clock, ClockSample{ seekDeviceFrames, seekDeviceFrames, SDL_GetPerformanceCounter() });
+    FillRing(music, RESTART_PRIME_FRAMES);
+    music->state.store(MUSIC_PLAYING, std::memory_order_release);
 }
 
-// Decoding restarts at the frame `seconds` falls on: the ring empty, the clock there.
+// Decoding restarts at the frame `seconds` falls on: the clock there, the music playing.
 static void RestartDeviceAt(MusicContext *context, int64_t frame)
 {
     const MusicFile &source = context->source;
     const double seconds = (double)frame / (double)source.sampleRate;
     seekDeviceFrames = (uint64_t)std::llround(seconds * (double)context->deviceRate);
-    WithDeviceLocked(RestartAt, context);
     sf_seek(source.file, frame, SEEK_SET);
     SDL_AudioStreamClear(context->converter);
     context->framesSinceRewind = frame;
@@ -244,6 +251,7 @@ static void RestartDeviceAt(MusicContext *context, int64_t frame)
     context->fileEnded = false;
     context->ringTarget = 0;
     context->silenceFed = 0;
+    WithDeviceLocked(RestartAt, context);
     FillRing(context);
 }
 
