@@ -364,25 +364,31 @@ TEST_F(DiskPlayback, ASeekPlaysTheSongOnFromItsTarget)
     EXPECT_EQ(RampMismatchesFrom(out, jump, target, FRAMES - target), 0);
 }
 
-// With the driver 23 times faster than real time the device takes a buffer every millisecond,
-// so a seek that let it mix while the new position was still being decoded leaves a gap.
+// The driver at six times real time takes a buffer every 4 ms, and refilling the ring after a
+// seek takes longer than that when the song must be resampled: a seek that let the device mix
+// while the new position was still being decoded would leave gaps at these landings.
 TEST_F(DiskPlayback, SeeksWhilePlayingJoinTheirLandingsWithoutSilence)
 {
-    const int FRAMES = 441000;  // 10 s
-    Music music = LoadRamp(FRAMES);
+    const int RATE = 48000, FRAMES = 10 * RATE;
+    const std::string path = Path("tone.wav");
+    // A 441 Hz tone above a constant offset, so it never touches zero.
+    WriteWav(path, RATE, 2, FRAMES, [](int i, int) { return (int16_t)(8000 + 6000 * std::sin(2.0 * M_PI * 441.0 * i / RATE)); });
+    Music music = LoadMusicStream(path.c_str());
     ASSERT_TRUE(IsMusicValid(music));
+    music.looping = false;
     PlayUntil(music, 0.2f, 200us);
-    for (int seek = 0; seek < 24; seek++) {
+    const int SEEKS = 48;
+    for (int seek = 0; seek < SEEKS; seek++) {
         const float target = 0.5f + (float)(seek * 37 % 80) / 10.0f;
         SeekMusicStream(music, target);
-        ContinueUntil(music, target + 0.2f, 200us);
+        ContinueUntil(music, target + 0.1f, 200us);
     }
     UnloadMusicStream(music);
 
-    // The ramp is never zero: a silent frame between the first sound and the last is a gap.
+    // A silent frame between the first sound and the last is a gap.
     const std::vector<float> out = Played();
     const Span sound = SoundSpan(out);
-    ASSERT_GT(sound.end - sound.first, (size_t)(24 * 0.2 * DEVICE_RATE));
+    ASSERT_GT(sound.end - sound.first, (size_t)(SEEKS * 0.1 * DEVICE_RATE));
     size_t silent = 0;
     for (size_t i = sound.first; i < sound.end; i++) silent += out[2 * i] == 0.0f && out[2 * i + 1] == 0.0f;
     EXPECT_EQ(silent, 0u);

@@ -98,11 +98,13 @@ void UseDiskDriver(const std::string &path, bool realTime)
 {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
-    // Unset, the driver waits a buffer's duration per buffer. 1 ms per 1,024-frame buffer is 23
-    // times real time; with 0 it writes about 90 MB of silence a second, which a test stuck in
-    // its guard loop would pile up in $TMPDIR.
+    // Unset, the driver waits a buffer's duration per buffer. 4 ms per 1,024-frame buffer is 6
+    // times real time, so the ring's 1.5 s last a quarter of a second: a test thread kept off
+    // the processor that long by a busy machine would leave a gap that is not the stream's. With
+    // 0 it writes about 90 MB of silence a second, which a test stuck in its guard loop would
+    // pile up in $TMPDIR.
     if (realTime) unsetenv("SDL_DISKAUDIODELAY");
-    else setenv("SDL_DISKAUDIODELAY", "1", 1);
+    else setenv("SDL_DISKAUDIODELAY", "4", 1);
 }
 
 std::vector<float> PlayUntil(Music music, float endTime, std::chrono::microseconds poll)
