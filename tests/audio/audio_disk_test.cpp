@@ -69,13 +69,14 @@ Span SoundSpan(const std::vector<float> &out)
     return Span{ first, end };
 }
 
-// Frames of out from `at` that differ from the ramp by more than one 16-bit step.
-int RampMismatches(const std::vector<float> &out, size_t at, int frames)
+// Samples of out from `at` that differ by more than one 16-bit step from the ramp from file frame
+// `first` on, `frames` long.
+int RampMismatchesFrom(const std::vector<float> &out, size_t at, int first, int frames)
 {
     int mismatches = 0;
     for (int i = 0; i < frames; i++)
         for (int c = 0; c < 2; c++)
-            if (std::fabs(out[2 * (at + (size_t)i) + (size_t)c] - Ramp(i, c) / 32768.0f) > 1.0f / 32768.0f) mismatches++;
+            if (std::fabs(out[2 * (at + (size_t)i) + (size_t)c] - Ramp(first + i, c) / 32768.0f) > 1.0f / 32768.0f) mismatches++;
     return mismatches;
 }
 
@@ -103,7 +104,7 @@ TEST_F(DiskPlayback, PlaysOnceToTheLastSampleWithAClockThatEndsOnTheLength)
     const std::vector<float> out = Played();
     const Span sound = SoundSpan(out);
     ASSERT_EQ(sound.end - sound.first, (size_t)FRAMES) << "played once, no frame missing or repeated";
-    EXPECT_EQ(RampMismatches(out, sound.first, FRAMES), 0);
+    EXPECT_EQ(RampMismatchesFrom(out, sound.first, 0, FRAMES), 0);
 }
 
 // Rising crossings of level per second of out's left channel over [first, end); a crossing
@@ -234,7 +235,7 @@ TEST_F(DiskPlayback, TheMusicEndsWhereTheDataEnds)
         const std::vector<float> out = Played();
         const Span sound = SoundSpan(out);
         ASSERT_EQ(sound.end - sound.first, (size_t)KEPT);
-        EXPECT_EQ(RampMismatches(out, sound.first, KEPT), 0);
+        EXPECT_EQ(RampMismatchesFrom(out, sound.first, 0, KEPT), 0);
         ASSERT_NO_FATAL_FAILURE(Reopen(false));
     }
 }
@@ -270,7 +271,7 @@ TEST_F(DiskPlayback, LoopingRestartsAtTheEndWithoutAGap)
     // Two wraps seen: two whole passes, back to back, and part of a third.
     ASSERT_GT(sound.end - sound.first, (size_t)(2 * FRAMES));
     for (int pass = 0; pass < 2; pass++)
-        EXPECT_EQ(RampMismatches(out, sound.first + (size_t)(pass * FRAMES), FRAMES), 0) << "pass " << pass;
+        EXPECT_EQ(RampMismatchesFrom(out, sound.first + (size_t)(pass * FRAMES), 0, FRAMES), 0) << "pass " << pass;
 }
 
 TEST_F(DiskPlayback, StopRewindsAndPlayStartsAgainFromTheTop)
@@ -294,8 +295,8 @@ TEST_F(DiskPlayback, StopRewindsAndPlayStartsAgainFromTheTop)
     // Two whole copies: the replay started at the first frame.
     const std::vector<float> out = Played();
     const Span sound = SoundSpan(out);
-    EXPECT_EQ(RampMismatches(out, sound.first, FRAMES), 0);
-    EXPECT_EQ(RampMismatches(out, sound.end - (size_t)FRAMES, FRAMES), 0);
+    EXPECT_EQ(RampMismatchesFrom(out, sound.first, 0, FRAMES), 0);
+    EXPECT_EQ(RampMismatchesFrom(out, sound.end - (size_t)FRAMES, 0, FRAMES), 0);
 }
 
 //------------------------------------------------------------------------------------------------
@@ -318,15 +319,6 @@ size_t SoundAfterGap(const std::vector<float> &out, size_t from, size_t minGap)
     return frames;
 }
 
-// The ramp from file frame `first`, `frames` long, compared with out from `at`.
-int RampMismatchesFrom(const std::vector<float> &out, size_t at, int first, int frames)
-{
-    int mismatches = 0;
-    for (int i = 0; i < frames; i++)
-        for (int c = 0; c < 2; c++)
-            if (std::fabs(out[2 * (at + (size_t)i) + (size_t)c] - Ramp(first + i, c) / 32768.0f) > 1.0f / 32768.0f) mismatches++;
-    return mismatches;
-}
 
 }  // namespace
 
@@ -422,7 +414,7 @@ TEST_F(DiskPlayback, PauseHoldsThePositionToTheSampleAndPlaysOnFromThere)
     size_t before = sound.first;
     while (before < resumed && (out[2 * before] != 0.0f || out[2 * before + 1] != 0.0f)) before++;
     EXPECT_GE((int)(before - sound.first), (int)std::lround(held * DEVICE_RATE)) << "frames before the pause were skipped";
-    EXPECT_EQ(RampMismatches(out, sound.first, (int)(before - sound.first)), 0);
+    EXPECT_EQ(RampMismatchesFrom(out, sound.first, 0, (int)(before - sound.first)), 0);
     const int mark = 22050;
     ASSERT_EQ(sound.end - resumed, (size_t)(FRAMES - mark));
     EXPECT_EQ(RampMismatchesFrom(out, resumed, mark, FRAMES - mark), 0);
