@@ -11,8 +11,8 @@ time, against the desktop program. Groups, each in every engine unless said:
   site      (chromium) the site folder's files and download size
   touch     (chromium) a tap starts the show; a phone's viewport in both orientations
   slow_line (chromium) the first picture at once and the show ready on a 10 Mbit/s line
-  controls  (chromium) pause and seek keys land on --shot's frames; the music in step after a
-            seek and a pause; the control bar seeks, shows and hides
+  controls  pause and seek keys land on --shot's frames; ?hud draws the display in its corner;
+            the music in step after a seek and a pause; the control bar seeks, shows and hides
 
 Run: web_test.py ENGINE SITE_DIR QUILLON_DEMO OUT_DIR [unittest arguments, e.g. FramesTest]"""
 import base64
@@ -45,8 +45,10 @@ SONG_PATHS = ["/song.opus", "/song.m4a", "/song.wav"]
 SLOW_LINE = 10_000_000 // 8  # bytes a second
 
 # Compares the canvas with a reference PNG served by the test, pixel for pixel, in the page:
-# pixels differing at all, and by more than the given amount in a channel.
+# pixels differing at all, by more than the given amount in a channel, and at all inside the
+# given top left corner (width, height).
 COMPARE_SCRIPT = """(async () => {
+  const [cornerWidth, cornerHeight] = %r;
   const image = new Image();
   image.src = %r;
   await image.decode();
@@ -62,14 +64,15 @@ COMPARE_SCRIPT = """(async () => {
     return context.getImageData(0, 0, w, h).data;
   };
   const a = pixels(image), b = pixels(canvas);
-  let differing = 0, far = 0, lit = 0;
+  let differing = 0, far = 0, lit = 0, inCorner = 0;
   for (let i = 0; i < a.length; i += 4) {
     const d = Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2]));
     if (d > 0) differing++;
+    if (d > 0 && (i / 4) %% w < cornerWidth && Math.floor(i / 4 / w) < cornerHeight) inCorner++;
     if (d > %d) far++;
     if (b[i] + b[i + 1] + b[i + 2] > 90) lit++;
   }
-  return { differing, far, lit, total: w * h };
+  return { differing, far, lit, inCorner, total: w * h };
 })()"""
 
 # Samples show time and wall time at every animation frame for the given milliseconds.
@@ -217,7 +220,7 @@ class FramesTest(BrowserCase):
                 self.assertAlmostEqual(page.evaluate("window.quillonShowTime()"), seconds, places=3)
                 with open(os.path.join(OUT, f"{ENGINE}-{seconds:06.2f}.png"), "wb") as file:
                     file.write(page.screenshot())
-                result = page.evaluate(COMPARE_SCRIPT % ("/reference.png", tolerance))
+                result = page.evaluate(COMPARE_SCRIPT % ([0, 0], "/reference.png", tolerance))
                 self.assertNotIn("error", result)
                 print(f"{ENGINE} t={seconds}: {result['differing']} pixels differ, {result['far']} by more "
                       f"than {tolerance}", file=sys.stderr)
@@ -225,6 +228,31 @@ class FramesTest(BrowserCase):
                 # A frame of background alone would pass against a blank reference; these are drawn.
                 self.assertGreater(result["lit"], result["total"] // 200)
                 page.close()
+
+
+# Notes, each time the show reads the page's clock, the play position of the music actually
+# playing at that moment: the offset and the context time of the last buffer source started.
+# Read at the same moment, the two compare the show's time with the music's whatever the frame
+# then costs to draw (WebKitGTK's take a few hundred milliseconds here).
+NOTE_MUSIC_READS = """(() => {
+  const start = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function (when, offset) {
+    window.lastSourceStart = { offset: offset || 0, at: this.context.currentTime };
+    return start.apply(this, arguments);
+  };
+  const clock = quillonPage.clock, position = clock.position;
+  clock.position = function () {
+    const value = position.call(this);
+    const started = window.lastSourceStart;
+    window.musicAtRead = started ? started.offset + quillonPage.audio.currentTime - started.at : NaN;
+    return value;
+  };
+})()"""
+# The show time of the frame just drawn and the music's position when it read its clock, taken
+# in the animation frame after the show's.
+MUSIC_POSITION_SCRIPT = """new Promise((resolve) => requestAnimationFrame(
+  () => resolve([window.quillonShowTime(), window.musicAtRead])))"""
+MAX_MUSIC_DRIFT = 0.020  # seconds between the show time and the music's position
 
 
 class LiveTest(BrowserCase):
@@ -510,39 +538,52 @@ class SiteTest(unittest.TestCase):
             self.assertTrue(page_song.read() == desktop_song.read())
 
 
-# The show time and the play position of the music actually playing (the offset and the context
-# time of the last buffer source started), read in one animation frame, after the show's frame.
-MUSIC_POSITION_SCRIPT = """new Promise((resolve) => requestAnimationFrame(() => {
-  const started = window.lastSourceStart;
-  resolve([window.quillonShowTime(), started.offset + quillonPage.audio.currentTime - started.at]);
-}))"""
-# Notes every buffer source's start, so the test knows what the speakers play.
-NOTE_SOURCE_STARTS = """(() => {
-  const start = AudioBufferSourceNode.prototype.start;
-  AudioBufferSourceNode.prototype.start = function (when, offset) {
-    window.lastSourceStart = { offset: offset || 0, at: this.context.currentTime };
-    return start.apply(this, arguments);
-  };
-})()"""
 CONTROLS_SHOWN = "document.body.dataset.controls === 'shown'"
 # COMPARE_SCRIPT against the page's screenshot, served as /drawn.png: the live show's canvas keeps
 # no drawing buffer to read back once its frame is on the screen.
 SCREEN_COMPARE_SCRIPT = COMPARE_SCRIPT.replace(
     "const canvas = document.getElementById('canvas');",
     "const canvas = new Image();\n  canvas.src = '/drawn.png?' + Math.random();\n  await canvas.decode();")
-MAX_MUSIC_DRIFT = 0.020  # seconds between the show time and the music's position
+
+# Where the heads-up display sits at 1280x720, with room to spare: the top left corner.
+HUD_CORNER = (480, 90)
 
 
 class ControlsTest(BrowserCase):
-    engines = ("chromium",)
-
     def paused_at(self, page, seconds):
         page.wait_for(f"quillonPage.controls.paused && Math.abs(window.quillonShowTime() - {seconds}) < 1e-4", 10)
+
+    def start_at_test_size(self, page):
+        """The show started, out of the full screen the click asked for: Firefox and WebKitGTK
+        grant it at their screen's size, and the frames are compared at the test's."""
+        self.start_show(page)
+        page.evaluate("document.fullscreenElement ? document.exitFullscreen() : null")
+        page.wait_for(f"(() => {{ const c = document.getElementById('canvas');"
+                      f" return c.width === {WIDTH} && c.height === {HEIGHT}; }})()", 10)
+
+    def compare_with_shot(self, page, seconds, name, corner=(0, 0)):
+        """The paused page's canvas against --shot of that time at the test's size."""
+        reference = os.path.join(OUT, f"desktop-key-{seconds:.4f}.png")
+        subprocess.run([QUILLON_DEMO, "--shot", f"{seconds:.4f}", reference, "--size", f"{WIDTH}x{HEIGHT}"],
+                       check=True, stdout=subprocess.DEVNULL)
+        with open(reference, "rb") as file:
+            self.site.extra_files["/reference.png"] = file.read()
+        # The canvas alone: the control bar stays over it while paused.
+        page.evaluate("document.getElementById('controls').style.visibility = 'hidden'")
+        self.site.extra_files["/drawn.png"] = page.screenshot()
+        page.evaluate("document.getElementById('controls').style.visibility = ''")
+        with open(os.path.join(OUT, f"{ENGINE}-{name}-{seconds:.4f}.png"), "wb") as file:
+            file.write(self.site.extra_files["/drawn.png"])
+        result = page.evaluate(SCREEN_COMPARE_SCRIPT % (list(corner), f"/reference.png?{seconds}", 0))
+        self.assertNotIn("error", result)
+        print(f"{ENGINE} {name} t={seconds:.4f}: {result['differing']} pixels differ, {result['inCorner']} in the corner",
+              file=sys.stderr)
+        return result
 
     def test_keys_land_on_the_shots(self):
         os.makedirs(OUT, exist_ok=True)
         page = self.open()
-        self.start_show(page)
+        self.start_at_test_size(page)
         page.wait_for("window.quillonShowTime() > 1", 20)
         page.press_key(" ")
         page.wait_for("quillonPage.controls.paused", 10)
@@ -554,29 +595,31 @@ class ControlsTest(BrowserCase):
             with self.subTest(key=key, t=seconds):
                 page.press_key(key)
                 self.paused_at(page, seconds)
-                reference = os.path.join(OUT, f"desktop-key-{seconds:.4f}.png")
-                subprocess.run([QUILLON_DEMO, "--shot", f"{seconds:.4f}", reference, "--size", f"{WIDTH}x{HEIGHT}"],
-                               check=True, stdout=subprocess.DEVNULL)
-                with open(reference, "rb") as file:
-                    self.site.extra_files["/reference.png"] = file.read()
-                # The canvas alone: the control bar stays over it while paused.
-                page.evaluate("document.getElementById('controls').style.visibility = 'hidden'")
-                self.site.extra_files["/drawn.png"] = page.screenshot()
-                page.evaluate("document.getElementById('controls').style.visibility = ''")
-                with open(os.path.join(OUT, f"{ENGINE}-key-{seconds:.4f}.png"), "wb") as file:
-                    file.write(self.site.extra_files["/drawn.png"])
-                result = page.evaluate(SCREEN_COMPARE_SCRIPT % (f"/reference.png?{seconds}", 0))
-                self.assertNotIn("error", result)
-                print(f"{ENGINE} key {key!r} t={seconds:.4f}: {result['differing']} pixels differ, {result['far']} by more than 0",
-                      file=sys.stderr)
+                result = self.compare_with_shot(page, seconds, "key")
                 self.assertEqual(result["differing"], 0)
                 self.assertGreater(result["lit"], result["total"] // 200)
+        page.close()
+
+    def test_hud_from_the_query(self):
+        # ?hud draws the display in the top left corner; the rest of the frame is --shot's.
+        os.makedirs(OUT, exist_ok=True)
+        page = self.open("?hud")
+        self.start_at_test_size(page)
+        page.wait_for("window.quillonShowTime() > 0.5", 20)
+        page.press_key(" ")
+        page.wait_for("quillonPage.controls.paused", 10)
+        page.press_key("5")
+        self.paused_at(page, 68.5)
+        result = self.compare_with_shot(page, 68.5, "hud", HUD_CORNER)
+        self.assertEqual(result["differing"], result["inCorner"])
+        # The panel darkens and the text lights a few thousand pixels; a missing display none.
+        self.assertGreater(result["inCorner"], 2000)
         page.close()
 
     def test_music_in_step_after_a_seek_and_a_pause(self):
         page = self.open()
         self.assertEqual(self.wait_for_state(page, ["ready", "error"]), "ready", page.console_lines())
-        page.evaluate(NOTE_SOURCE_STARTS)
+        page.evaluate(NOTE_MUSIC_READS)
         self.start_show(page)
         page.wait_for("quillonPage.audio.state === 'running' && window.quillonShowTime() > 2", 20)
         for what, keys in [("seek", ["l"]), ("pause and play", [" ", " "])]:

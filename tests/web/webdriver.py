@@ -8,7 +8,7 @@ import subprocess
 import urllib.error
 import urllib.request
 
-from browsers import BrowserError, PageBase, Xvfb, free_port, wait_until
+from browsers import ActionsPage, BrowserError, Xvfb, free_port, wait_until
 
 DRIVER = os.environ.get("QUILLON_WEBKIT_DRIVER", "WebKitWebDriver")
 MINIBROWSER = os.environ.get("QUILLON_MINIBROWSER", "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser")
@@ -75,7 +75,7 @@ class Browser:
         self.xvfb.close()
 
 
-class Page(PageBase):
+class Page(ActionsPage):
     def __init__(self, browser):
         self.browser = browser
 
@@ -106,16 +106,6 @@ class Page(PageBase):
     def _perform(self, actions):
         self.send("POST", "/actions", {"actions": actions})
         self.send("DELETE", "/actions")
-
-    def click(self, x, y):
-        """A trusted click, as a user's: the browser lets it start audio and full screen."""
-        self._perform([{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": [
-            {"type": "pointerMove", "x": x, "y": y, "origin": "viewport"},
-            {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}])
-
-    def press_escape(self):
-        self._perform([{"type": "key", "id": "keyboard", "actions": [
-            {"type": "keyDown", "value": "\uE00C"}, {"type": "keyUp", "value": "\uE00C"}]}])
 
     def screenshot(self):
         return base64.b64decode(self.send("GET", "/screenshot"))
