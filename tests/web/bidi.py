@@ -140,3 +140,15 @@ class Page(ActionsPage):
 
     def screenshot(self):
         return base64.b64decode(self.send("browsingContext.captureScreenshot", {})["data"])
+
+    in_front = None  # the tab that hides this one
+
+    def hide(self):
+        """Another tab in front, as a viewer switching tabs would."""
+        self.in_front = self.browser.send("browsingContext.create", {"type": "tab"})["context"]
+        self.browser.send("browsingContext.activate", {"context": self.in_front})
+
+    def show(self):
+        self.send("browsingContext.activate", {})
+        self.browser.send("browsingContext.close", {"context": self.in_front})
+        self.in_front = None

@@ -4,7 +4,7 @@
     page = browser.new_page(width, height)
     page.navigate(url); page.evaluate(expression); page.wait_for(expression)
     page.click(x, y); page.move_mouse(x, y); page.press_key(key); page.press_escape()
-    page.resize(w, h); page.screenshot() -> PNG bytes
+    page.resize(w, h); page.hide(); page.show(); page.screenshot() -> PNG bytes
     page.console_lines(); page.close(); browser.close()
 
 Backends: Chromium through the DevTools protocol (devtools.py), Firefox ESR through its own
@@ -68,7 +68,9 @@ def wait_until(condition, timeout, what):
 
 class PageBase:
     """What every backend's page shares; a backend gives evaluate, navigate, click, press_escape,
-    resize, screenshot and close."""
+    resize, screenshot and close, and hide and show: the page hidden from the viewer as a
+    minimised window or a tab behind another hides it (document.visibilityState 'hidden', no
+    animation frames), and shown again."""
 
     def wait_for(self, expression, timeout=60):
         """Polls expression until it is truthy; returns its value."""

@@ -1,7 +1,8 @@
 """The page in a browser engine (chromium, firefox or webkit; see browsers.py), one browser at a
 time, against the desktop program. Groups, each in every engine unless said:
   frames    ?t= frames against --shot, pixel for pixel
-  live      loading to playing, the music clock, resizing, Escape, WebGL2, the end
+  live      loading to playing, the music clock, resizing, Escape, WebGL2, the end; in step
+            with the music on the first frames after the page was hidden
   errors    music files missing or holding text, a missing file passed over, bad queries
   music     each shipped music file decodes in step with the WAV
   sound     the silent clock when audio never starts; the wait while the system holds audio;
@@ -241,7 +242,9 @@ NOTE_MUSIC_READS = """(() => {
     return start.apply(this, arguments);
   };
   const clock = quillonPage.clock, position = clock.position;
+  window.clockReads = 0;
   clock.position = function () {
+    window.clockReads++;
     const value = position.call(this);
     const started = window.lastSourceStart;
     window.musicAtRead = started ? started.offset + quillonPage.audio.currentTime - started.at : NaN;
@@ -253,6 +256,21 @@ NOTE_MUSIC_READS = """(() => {
 MUSIC_POSITION_SCRIPT = """new Promise((resolve) => requestAnimationFrame(
   () => resolve([window.quillonShowTime(), window.musicAtRead])))"""
 MAX_MUSIC_DRIFT = 0.020  # seconds between the show time and the music's position
+HIDDEN_SECONDS = 3
+FRAMES_BACK = 5
+# Notes MUSIC_POSITION_SCRIPT's pair in each of the first animation frames after the page is
+# shown again.
+NOTE_FIRST_FRAMES_BACK = """(() => {
+  window.__framesBack = [];
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState !== 'visible') return;
+    const note = () => {
+      window.__framesBack.push([window.quillonShowTime(), window.musicAtRead]);
+      if (window.__framesBack.length < %d) requestAnimationFrame(note);
+    };
+    requestAnimationFrame(note);
+  });
+})()"""
 
 
 class LiveTest(BrowserCase):
@@ -309,6 +327,31 @@ class LiveTest(BrowserCase):
         self.assertEqual(self.wait_for_state(page, ["playing", "error"], 10), "playing")
         page.wait_for("window.quillonShowTime() > 0.2", 20)
         self.assertLess(page.evaluate("window.quillonShowTime()"), 10.0)
+        page.close()
+
+    def test_in_step_on_the_first_frames_after_being_hidden(self):
+        page = self.open()
+        self.assertEqual(self.wait_for_state(page, ["ready", "error"]), "ready", page.console_lines())
+        page.evaluate(NOTE_MUSIC_READS)
+        self.start_show(page)
+        page.wait_for("quillonPage.audio.state === 'running' && window.quillonShowTime() > 1", 20)
+        page.evaluate(NOTE_FIRST_FRAMES_BACK % FRAMES_BACK)
+        page.hide()
+        page.wait_for("document.visibilityState === 'hidden'", 10)
+        hidden, reads = page.evaluate("[window.quillonShowTime(), window.clockReads]")
+        time.sleep(HIDDEN_SECONDS)
+        # The show's frames stopped, or nearly (Firefox draws a hidden tab about once a second).
+        drawn = page.evaluate("window.clockReads") - reads
+        print(f"{ENGINE}: {drawn} frames while hidden for {HIDDEN_SECONDS} s", file=sys.stderr)
+        self.assertLessEqual(drawn, HIDDEN_SECONDS + 1)
+        page.show()
+        back = page.wait_for(f"window.__framesBack.length >= {FRAMES_BACK} && window.__framesBack", 20)
+        print(f"{ENGINE}: hidden at {hidden:.3f} s; first frames back (show, music): "
+              f"{', '.join(f'({show:.3f}, {music:.3f})' for show, music in back)}", file=sys.stderr)
+        self.assertGreater(back[0][0], hidden + HIDDEN_SECONDS - 0.5)  # the music played on meanwhile
+        for show, music in back:
+            self.assertLess(abs(show - music), MAX_MUSIC_DRIFT, back)
+        self.assertEqual(page.state(), "playing")
         page.close()
 
     def test_show_ends_after_its_length_and_plays_again(self):

@@ -109,3 +109,14 @@ class Page(ActionsPage):
 
     def screenshot(self):
         return base64.b64decode(self.send("GET", "/screenshot"))
+
+    shown_rect = None  # the window's place and size before it was minimised
+
+    def hide(self):
+        """The window minimised, as a viewer would."""
+        self.shown_rect = self.send("GET", "/window/rect")
+        self.send("POST", "/window/minimize", {})
+
+    def show(self):
+        # Setting the window's rectangle restores a minimised window first.
+        self.send("POST", "/window/rect", self.shown_rect)
