@@ -5,6 +5,7 @@ time, against the desktop program. Groups, each in every engine unless said:
             with the music on the first frames after the page was hidden
   errors    music files missing or holding text, a missing file passed over, bad queries
   music     each shipped music file decodes in step with the WAV
+  pieces    Ogg Opus decoded in pieces as it arrives joins into the file's whole decode
   sound     the silent clock when audio never starts; the wait while the system holds audio;
             (firefox) no sound server at all
   graphics  a lost WebGL context, restored
@@ -24,6 +25,7 @@ import sys
 import time
 import unittest
 import warnings
+import wave
 
 import browsers
 import png
@@ -39,7 +41,7 @@ FRAME_TOLERANCE = {"chromium": (0, 0.0), "firefox": (0, 0.0), "webkit": (0, 0.0)
 # Full screen asked for by the click, as each engine answers it when run as these tests run it.
 FULLSCREEN_GRANTED = {"chromium": True, "firefox": True, "webkit": True}
 SITE_BUDGET_BYTES = 100 * 1024  # everything but the music, gzipped
-SITE_FILES = {"index.html", "page.js", "quillon-demo.js", "quillon-demo.wasm", "song.opus", "song.m4a", "song.wav"}
+SITE_FILES = {"index.html", "page.js", "opus_pieces.js", "quillon-demo.js", "quillon-demo.wasm", "song.opus", "song.m4a", "song.wav"}
 MUSIC_FILES = ["song.opus", "song.m4a"]  # the compressed files, each held against song.wav
 MAX_MUSIC_OFFSET_MS = 1.0
 SONG_PATHS = ["/song.opus", "/song.m4a", "/song.wav"]
@@ -426,6 +428,93 @@ class MusicTest(BrowserCase):
                     self.assertGreater(window["correlation"], 0.5)
                     self.assertLessEqual(abs(window["lag"]) / 44.1, MAX_MUSIC_OFFSET_MS)
                 self.assertLess(abs(result["length"] - frames), 441)  # within 10 ms of the WAV's length
+        page.close()
+
+
+# The page's song (decoded in pieces as it arrived, if it was) against its file decoded whole
+# in a context at the song's rate: frames, and the largest difference of a sample.
+PAGE_SONG_SCRIPT = """(async () => {
+  const song = quillonPage.song;
+  const bytes = await (await fetch(quillonPage.songFile)).arrayBuffer();
+  const whole = await new OfflineAudioContext(song.numberOfChannels, 1, song.sampleRate).decodeAudioData(bytes);
+  let largest = 0;
+  for (let c = 0; c < song.numberOfChannels; c++) {
+    const a = song.getChannelData(c), b = whole.getChannelData(c);
+    for (let i = 0; i < Math.min(a.length, b.length); i++) largest = Math.max(largest, Math.abs(a[i] - b[i]));
+  }
+  return { frames: song.length, rate: song.sampleRate, wholeFrames: whole.length, largest };
+})()"""
+# Cuts a served Ogg Opus file into pieces as if it arrived in chunks of the given size, decodes
+# them, joins them and holds the result against the file decoded whole, as PAGE_SONG_SCRIPT.
+PIECES_SCRIPT = """(async () => {
+  const [path, pieceFrames, chunkSize] = %r;
+  const bytes = new Uint8Array(await (await fetch(path)).arrayBuffer());
+  const context = new OfflineAudioContext(2, 1, OpusPieces.RATE);
+  const cutter = new OpusPieces.Cutter(pieceFrames);
+  const pieces = [];
+  for (let at = 0; at < bytes.length; at += chunkSize) {
+    pieces.push(...cutter.push(bytes.subarray(at, at + chunkSize), at + chunkSize >= bytes.length));
+  }
+  const buffers = await Promise.all(pieces.map((piece) => context.decodeAudioData(piece.bytes.buffer)));
+  const song = OpusPieces.joinDecoded(context, pieces, buffers);
+  const whole = await context.decodeAudioData(bytes.slice().buffer);
+  const lead = Math.max(...pieces.map((piece) => piece.lead));
+  if (!song) return { pieces: pieces.length, lead, frames: 0, wholeFrames: whole.length, largest: 1 };
+  let largest = 0;
+  for (let c = 0; c < song.numberOfChannels; c++) {
+    const a = song.getChannelData(c), b = whole.getChannelData(c);
+    for (let i = 0; i < Math.min(a.length, b.length); i++) largest = Math.max(largest, Math.abs(a[i] - b[i]));
+  }
+  return { pieces: pieces.length, lead, frames: song.length, wholeFrames: whole.length, largest };
+})()"""
+# A joined song may differ from the whole decode by float rounding at most; a piece a sample
+# off differs by hundredths.
+MAX_JOIN_DIFFERENCE = 1e-4
+
+
+class PiecesTest(BrowserCase):
+    def test_page_song_is_the_file_decoded_whole(self):
+        page = self.open()
+        self.assertEqual(self.wait_for_state(page, ["ready", "error"]), "ready", page.console_lines())
+        file, pieces = page.evaluate("[quillonPage.songFile, quillonPage.songPieces]")
+        result = page.evaluate(PAGE_SONG_SCRIPT, timeout=120)
+        print(f"{ENGINE}: {file} in {pieces} pieces, {result}", file=sys.stderr)
+        # Every engine here plays Ogg Opus, decoded in pieces as it arrives, at its own rate.
+        self.assertEqual((file, result["rate"]), ("song.opus", 48000))
+        self.assertGreater(pieces, 1)
+        with wave.open(os.path.join(SITE, "song.wav")) as song:
+            self.assertEqual(result["frames"] * song.getframerate(), song.getnframes() * 48000)  # the WAV's length exactly
+        self.assertEqual(result["frames"], result["wholeFrames"])
+        self.assertLess(result["largest"], MAX_JOIN_DIFFERENCE)
+        page.close()
+
+    def test_pieces_join_into_the_whole_decode(self):
+        # Short files cut from the song: pieces that end the song exactly, pages longer than a
+        # piece, pages much shorter, bytes arriving a few at a time, and pages so long that a
+        # piece's pre-roll passes what its header's pre-skip holds (the rest is its lead).
+        cases = [("1 s in 0.25 s pieces, 20 ms pages", 1.0, 0.25, 20000, 997, False),
+                 ("1.3 s in 0.5 s pieces, 1 s pages", 1.3, 0.5, 1000000, 4096, False),
+                 ("2.02 s in 1 s pieces, 60 ms pages, 7-byte chunks", 2.02, 1.0, 60000, 7, False),
+                 ("6 s in 1 s pieces, 2 s pages", 6.0, 1.0, 2000000, 4096, True)]
+        self.site.extra_files["/blank.html"] = b"<!doctype html><script src=opus_pieces.js></script>"
+        page = self.browser.new_page(WIDTH, HEIGHT)
+        page.navigate(self.site.url + "blank.html")
+        page.wait_for("window.OpusPieces", 20)
+        for name, seconds, piece_seconds, page_microseconds, chunk, lead in cases:
+            with self.subTest(name):
+                encoded = subprocess.run(
+                    ["ffmpeg", "-hide_banner", "-loglevel", "error", "-ss", "20", "-t", str(seconds),
+                     "-i", os.path.join(SITE, "song.wav"), "-c:a", "libopus", "-b:a", "128k",
+                     "-page_duration", str(page_microseconds), "-f", "ogg", "-"], check=True, capture_output=True).stdout
+                self.site.extra_files["/piece-test.opus"] = encoded
+                result = page.evaluate(PIECES_SCRIPT % (["/piece-test.opus?" + name, round(piece_seconds * 48000), chunk]),
+                                       timeout=60)
+                print(f"{ENGINE} {name}: {result}", file=sys.stderr)
+                self.assertEqual(result["pieces"], -(-round(seconds * 48000) // round(piece_seconds * 48000)))
+                self.assertEqual(result["lead"] > 0, lead)
+                self.assertEqual(result["frames"], round(seconds * 48000))
+                self.assertEqual(result["frames"], result["wholeFrames"])
+                self.assertLess(result["largest"], MAX_JOIN_DIFFERENCE)
         page.close()
 
 
