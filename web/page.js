@@ -37,7 +37,7 @@
   const page = {
     showTime: 0,       // show time of the last frame drawn
     lastFatal: '',     // the last FATAL line the show printed
-    audio: null,       // the AudioContext, made at load (again for a music file of another rate), resumed by the click
+    audio: null,       // the AudioContext, made once the first picture is up (again for a music file of another rate), resumed by the click
     audioRate: -1,     // the rate it was asked for (0: the output's own)
     song: null,        // the decoded AudioBuffer
     songFile: '',      // the file it came from
@@ -61,6 +61,15 @@
     } catch (error) {
       page.audio = new AudioContext();  // a browser refusing the rate resamples on decode instead
     }
+  };
+
+  // A context to decode a file of that rate with (0: the output's own). A known rate needs no
+  // audio output: a context that plays nothing decodes at once, while opening the output (a
+  // fifth of a second in a browser's first page here) waits until the first picture is up.
+  page.decodingContext = (rate) => {
+    if (rate) return new OfflineAudioContext(2, 1, rate);
+    page.useAudioRate(0);
+    return page.audio;
   };
 
   page.setState = (state) => {
@@ -207,13 +216,13 @@
       }
       return bytes;
     },
-    // The file downloaded and decoded: { size, song, pieces }. A file decoded in pieces as it
-    // arrives needs the context at the pieces' rate; anything unexpected in the pieces (a
-    // malformed file, a piece decoding short) falls back on decoding the whole file, which
-    // gives the browser's own cause if it fails too.
-    async fetchAndDecode({ file, pieces }) {
-      const context = page.audio;
-      let cutter = pieces && window.OpusPieces && context.sampleRate === OpusPieces.RATE
+    // The file downloaded and decoded at its rate: { size, song, pieces }. Anything unexpected
+    // in the pieces (a malformed file, a piece decoding short) falls back on decoding the whole
+    // file, which gives the browser's own cause if it fails too.
+    async fetchAndDecode({ file, rate, pieces }) {
+      let decoder = null;
+      const context = () => decoder || (decoder = page.decodingContext(rate));
+      let cutter = pieces && window.OpusPieces && rate === OpusPieces.RATE
         ? new OpusPieces.Cutter(PIECE_SECONDS * OpusPieces.RATE) : null;
       const cut = [], decoding = [];
       const bytes = await this.fetchWithProgress(file, (chunk, last) => {
@@ -221,7 +230,7 @@
         try {
           for (const piece of cutter.push(chunk, last)) {
             cut.push(piece);
-            const decoded = context.decodeAudioData(piece.bytes.buffer);
+            const decoded = context().decodeAudioData(piece.bytes.buffer);
             decoded.catch(() => {});  // met below, or left behind with the pieces
             decoding.push(decoded);
           }
@@ -233,7 +242,7 @@
       element('progress').textContent = 'decoding the music…';
       if (cutter && cut.length) {
         try {
-          const song = OpusPieces.joinDecoded(context, cut, await Promise.all(decoding));
+          const song = OpusPieces.joinDecoded(context(), cut, await Promise.all(decoding));
           if (song) return { size: bytes.length, song, pieces: cut.length };
           console.warn(`WARNING: PAGE: [${file}] decoded whole: a piece decoded short`);
         } catch (error) {
@@ -241,7 +250,7 @@
         }
       }
       try {
-        return { size: bytes.length, song: await context.decodeAudioData(bytes.buffer), pieces: 0 };
+        return { size: bytes.length, song: await context().decodeAudioData(bytes.buffer), pieces: 0 };
       } catch (error) {
         throw new Error(`the browser cannot decode it: ${error.message || error}`);
       }
@@ -458,7 +467,6 @@
   body.dataset.mode = shot ? 'shot' : 'live';
 
   if (!shot) {
-    page.useAudioRate((page.music.playable()[0] || { rate: 0 }).rate);
     page.input.listen();
     page.graphics.listen(element('canvas'));
     page.controls.listen();
