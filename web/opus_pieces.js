@@ -134,11 +134,13 @@
 
     piece(start, frames) {
       const pages = this.pages, h = this.headerPages;
-      const begins = (i) => (i === h ? 0 : pages[i - 1].granule);  // granule where page i's first packet starts
+      // The granule position where page i's first packet starts; -1 (unknown) after a page on
+      // which no packet ends.
+      const begins = (i) => (i === h ? 0 : pages[i - 1].granule);
       // The last page beginning a packet PRE_ROLL or more before the piece's first sample.
       let first = h;
       for (let i = h; i < pages.length && begins(i) <= start + this.preSkip - (start ? PRE_ROLL : 0); i++) {
-        if (!(pages[i].flags & FLAG_CONTINUED)) first = i;
+        if (!(pages[i].flags & FLAG_CONTINUED) && begins(i) >= 0) first = i;
       }
       // The first page reaching its last sample.
       let stop = first;
@@ -164,7 +166,7 @@
           while (keep > 0 && laces[keep - 1] === 255) keep--;
           laces = laces.subarray(0, keep);
         }
-        const granule = i === stop ? skip + frames : pages[i].granule - begins(first);
+        const granule = i === stop ? skip + frames : pages[i].granule < 0 ? -1 : pages[i].granule - begins(first);
         out.push(writePage(this.file, pages[i], laces, granule, h + i - first, i === stop ? FLAG_LAST : 0));
       }
       return { bytes: join(out), start, frames, lead: skip - preSkip };
