@@ -1,6 +1,7 @@
 // The page around the show (quillon-demo.js and .wasm). Its state is in document.body.dataset.state
 // (loading, ready, playing, ended, error, shot). The parts, each a record on window.quillonPage:
 //   music    picks the first music file the browser can play, fetches it with progress, decodes it
+//            (Ogg Opus in pieces as it arrives, with opus_pieces.js)
 //   clock    the play position the show reads: the music's clock, held while the system holds the
 //            audio, or a silent real-time clock when the audio never starts
 //   notices  one line each for what the viewer should know (no sound, the graphics lost)
@@ -13,12 +14,17 @@
 'use strict';
 (function () {
   // Tried in this order, each only when the browser says it can play it: the compressed files
-  // are a tenth of the WAV, which comes last for a browser that plays neither.
+  // are a tenth of the WAV, which comes last for a browser that plays neither. Opus always
+  // decodes at 48 kHz: the audio context is made at that rate for it, so decoding does not
+  // resample (the output does, as it plays, for next to nothing); the others take the output's.
   const MUSIC_FILES = [
-    { file: 'song.opus', type: 'audio/ogg; codecs=opus' },
-    { file: 'song.m4a', type: 'audio/mp4; codecs="mp4a.40.2"' },
-    { file: 'song.wav', type: 'audio/wav' },
+    { file: 'song.opus', type: 'audio/ogg; codecs=opus', rate: 48000, pieces: true },
+    { file: 'song.m4a', type: 'audio/mp4; codecs="mp4a.40.2"', rate: 0, pieces: false },
+    { file: 'song.wav', type: 'audio/wav', rate: 0, pieces: false },
   ];
+  // Ogg Opus is decoded in pieces of this many seconds as it arrives (see opus_pieces.js): when
+  // its download ends, one piece is left to decode, not the whole song.
+  const PIECE_SECONDS = 10;
   const MAX_GLIDE = 0.05;         // seconds the clock may run ahead of the audio clock's last step
   const AUDIO_START_LIMIT = 3;    // seconds after the click before the show plays without sound
   const GRAPHICS_RETURN_LIMIT = 5;  // seconds a lost WebGL context may take to come back
@@ -31,10 +37,12 @@
   const page = {
     showTime: 0,       // show time of the last frame drawn
     lastFatal: '',     // the last FATAL line the show printed
-    audio: null,       // the AudioContext, made at load, resumed by the click
+    audio: null,       // the AudioContext, made once the first picture is up (again for a music file of another rate), resumed by the click
+    audioRate: -1,     // the rate it was asked for (0: the output's own)
     song: null,        // the decoded AudioBuffer
     songFile: '',      // the file it came from
     songError: '',     // why no music file can be played
+    songPieces: 0,     // the pieces it was decoded in as it arrived (0: decoded whole)
     clickedAt: 0,      // when the last click or tap started the show
     silent: false,     // the audio never started: the show plays on a real-time clock
     silentSince: 0,    // when it began to
@@ -42,6 +50,27 @@
   };
   window.quillonPage = page;
   window.quillonShowTime = () => page.showTime;
+
+  // The context at that sample rate (0: the output's own), made anew only when it changes.
+  page.useAudioRate = (rate) => {
+    if (page.audio && page.audioRate === rate) return;
+    if (page.audio) page.audio.close().catch(() => {});
+    page.audioRate = rate;
+    try {
+      page.audio = rate ? new AudioContext({ sampleRate: rate }) : new AudioContext();
+    } catch (error) {
+      page.audio = new AudioContext();  // a browser refusing the rate resamples on decode instead
+    }
+  };
+
+  // A context to decode a file of that rate with (0: the output's own). A known rate needs no
+  // audio output: a context that plays nothing decodes at once, while opening the output (a
+  // fifth of a second in a browser's first page here) waits until the first picture is up.
+  page.decodingContext = (rate) => {
+    if (rate) return new OfflineAudioContext(2, 1, rate);
+    page.useAudioRate(0);
+    return page.audio;
+  };
 
   page.setState = (state) => {
     body.dataset.state = state;
@@ -160,7 +189,8 @@
       const probe = document.createElement('audio');
       return MUSIC_FILES.filter(({ type }) => probe.canPlayType(type) !== '');
     },
-    async fetchWithProgress(file) {
+    // The file's bytes; onChunk, when given, sees each part as it arrives and then (empty, true) at the end.
+    async fetchWithProgress(file, onChunk) {
       const response = await fetch(file, { signal: page.download.signal });
       if (!response.ok) throw new Error(`HTTP ${response.status}${response.statusText ? ' ' + response.statusText : ''}`);
       const total = Number(response.headers.get('Content-Length')) || 0;
@@ -172,10 +202,12 @@
         if (done) break;
         chunks.push(value);
         loaded += value.length;
+        if (onChunk) onChunk(value, false);
         element('fill').style.width = total ? `${Math.min(100, (100 * loaded) / total)}%` : '100%';
         element('progress').textContent = total ? `${(loaded / 1e6).toFixed(1)} of ${(total / 1e6).toFixed(1)} MB`
                                                 : `${(loaded / 1e6).toFixed(1)} MB`;
       }
+      if (onChunk) onChunk(new Uint8Array(0), true);
       const bytes = new Uint8Array(loaded);
       let at = 0;
       for (const chunk of chunks) {
@@ -184,31 +216,67 @@
       }
       return bytes;
     },
-    early: null,  // the first file's download, begun before the first picture
+    // The file downloaded and decoded at its rate: { size, song, pieces }. Anything unexpected
+    // in the pieces (a malformed file, a piece decoding short) falls back on decoding the whole
+    // file, which gives the browser's own cause if it fails too.
+    async fetchAndDecode({ file, rate, pieces }) {
+      let decoder = null;
+      const context = () => decoder || (decoder = page.decodingContext(rate));
+      let cutter = pieces && window.OpusPieces && rate === OpusPieces.RATE
+        ? new OpusPieces.Cutter(PIECE_SECONDS * OpusPieces.RATE) : null;
+      const cut = [], decoding = [];
+      const bytes = await this.fetchWithProgress(file, (chunk, last) => {
+        if (!cutter) return;
+        try {
+          for (const piece of cutter.push(chunk, last)) {
+            cut.push(piece);
+            const decoded = context().decodeAudioData(piece.bytes.buffer);
+            decoded.catch(() => {});  // met below, or left behind with the pieces
+            decoding.push(decoded);
+          }
+        } catch (error) {
+          console.warn(`WARNING: PAGE: [${file}] decoded whole: ${error.message || error}`);
+          cutter = null;
+        }
+      });
+      element('progress').textContent = 'decoding the music…';
+      if (cutter && cut.length) {
+        try {
+          const song = OpusPieces.joinDecoded(context(), cut, await Promise.all(decoding));
+          if (song) return { size: bytes.length, song, pieces: cut.length };
+          console.warn(`WARNING: PAGE: [${file}] decoded whole: a piece decoded short`);
+        } catch (error) {
+          console.warn(`WARNING: PAGE: [${file}] decoded whole: ${error.message || error}`);
+        }
+      }
+      try {
+        return { size: bytes.length, song: await context().decodeAudioData(bytes.buffer), pieces: 0 };
+      } catch (error) {
+        throw new Error(`the browser cannot decode it: ${error.message || error}`);
+      }
+    },
+    early: null,  // the first file's download and decoding, begun before the first picture
     // Begins the download of the first file the browser can play.
     begin() {
       const [first] = this.playable();
       if (!first) return;
-      this.early = { file: first.file, bytes: this.fetchWithProgress(first.file) };
-      this.early.bytes.catch(() => {});  // its failure is met in load()
+      this.early = { file: first.file, result: this.fetchAndDecode(first) };
+      this.early.result.catch(() => {});  // its failure is met in load()
     },
     // Each playable file in turn until one downloads and decodes. songError names every file
     // tried, files failing for the same cause together, so the one line stays short.
     async load() {
       const causes = new Map();  // cause -> files
-      for (const { file } of this.playable()) {
+      for (const entry of this.playable()) {
+        const { file, rate } = entry;
         try {
-          if (!this.early || this.early.file !== file) element('progress').textContent = 'loading the music…';
-          const bytes = await (this.early && this.early.file === file ? this.early.bytes : this.fetchWithProgress(file));
-          const size = bytes.length;  // decoding takes the buffer away
-          element('progress').textContent = 'decoding the music…';
-          try {
-            page.song = await page.audio.decodeAudioData(bytes.buffer);
-          } catch (error) {
-            throw new Error(`the browser cannot decode it: ${error.message || error}`);
-          }
-          page.songFile = file;
-          console.log(`INFO: PAGE: [${file}] ${size} bytes, ${page.song.duration.toFixed(3)} s at ${page.song.sampleRate} Hz`);
+          page.useAudioRate(rate);
+          const early = this.early && this.early.file === file;
+          if (!early) element('progress').textContent = 'loading the music…';
+          const { size, song, pieces } = await (early ? this.early.result : this.fetchAndDecode(entry));
+          Object.assign(page, { song, songFile: file, songPieces: pieces });
+          console.log(`INFO: PAGE: [${file}] ${size} bytes, ${song.duration.toFixed(3)} s at ${song.sampleRate} Hz` +
+                      (pieces ? `, decoded in ${pieces} pieces as it arrived` : ''));
           return;
         } catch (error) {
           if (page.download.signal.aborted) throw error;
@@ -399,7 +467,6 @@
   body.dataset.mode = shot ? 'shot' : 'live';
 
   if (!shot) {
-    page.audio = new AudioContext();
     page.input.listen();
     page.graphics.listen(element('canvas'));
     page.controls.listen();

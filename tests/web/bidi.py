@@ -13,7 +13,7 @@ import time
 
 import websocket
 
-from browsers import BrowserError, NullSink, PageBase, Xvfb, free_port, wait_until
+from browsers import ActionsPage, BrowserError, NullSink, Xvfb, free_port, wait_until
 
 FIREFOX = os.environ.get("QUILLON_FIREFOX", "firefox-esr")
 # A fresh profile that starts quietly: no first-run pages, checks, telemetry or updates.
@@ -107,7 +107,7 @@ class Browser:
         shutil.rmtree(self.profile, ignore_errors=True)
 
 
-class Page(PageBase):
+class Page(ActionsPage):
     def __init__(self, browser, context):
         self.browser = browser
         self.context = context
@@ -138,14 +138,17 @@ class Page(PageBase):
         self.send("input.performActions", {"actions": actions})
         self.send("input.releaseActions", {})
 
-    def click(self, x, y):
-        """A trusted click, as a user's: the browser lets it start audio."""
-        self._perform([{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": [
-            {"type": "pointerMove", "x": x, "y": y}, {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}])
-
-    def press_escape(self):
-        self._perform([{"type": "key", "id": "keyboard", "actions": [
-            {"type": "keyDown", "value": "\uE00C"}, {"type": "keyUp", "value": "\uE00C"}]}])
-
     def screenshot(self):
         return base64.b64decode(self.send("browsingContext.captureScreenshot", {})["data"])
+
+    in_front = None  # the tab that hides this one
+
+    def hide(self):
+        """Another tab in front, as a viewer switching tabs would."""
+        self.in_front = self.browser.send("browsingContext.create", {"type": "tab"})["context"]
+        self.browser.send("browsingContext.activate", {"context": self.in_front})
+
+    def show(self):
+        self.send("browsingContext.activate", {})
+        self.browser.send("browsingContext.close", {"context": self.in_front})
+        self.in_front = None

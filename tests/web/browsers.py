@@ -3,7 +3,8 @@
     browser = launch("chromium" | "firefox" | "webkit")
     page = browser.new_page(width, height)
     page.navigate(url); page.evaluate(expression); page.wait_for(expression)
-    page.click(x, y); page.press_escape(); page.resize(w, h); page.screenshot() -> PNG bytes
+    page.click(x, y); page.move_mouse(x, y); page.press_key(key); page.press_escape()
+    page.resize(w, h); page.hide(); page.show(); page.screenshot() -> PNG bytes
     page.console_lines(); page.close(); browser.close()
 
 Backends: Chromium through the DevTools protocol (devtools.py), Firefox ESR through its own
@@ -67,7 +68,9 @@ def wait_until(condition, timeout, what):
 
 class PageBase:
     """What every backend's page shares; a backend gives evaluate, navigate, click, press_escape,
-    resize, screenshot and close."""
+    resize, screenshot and close, and hide and show: the page hidden from the viewer as a
+    minimised window or a tab behind another hides it (document.visibilityState 'hidden', no
+    animation frames), and shown again."""
 
     def wait_for(self, expression, timeout=60):
         """Polls expression until it is truthy; returns its value."""
@@ -85,6 +88,37 @@ class PageBase:
 
     def console_lines(self):
         return self.evaluate("window.__console || []") or []
+
+
+class ActionsPage(PageBase):
+    """Trusted input through W3C WebDriver input actions, which WebDriver BiDi and classic
+    WebDriver share; a backend gives _perform(actions), which performs and then releases them."""
+
+    # The action value of the keys the tests press that are not a character of their own.
+    KEY_VALUES = {"Escape": "\uE00C", "Home": "\uE011", "ArrowLeft": "\uE012", "ArrowRight": "\uE014"}
+
+    def _pointer(self, *actions):
+        self._perform([{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": list(actions)}])
+
+    def _move(self, x, y):
+        # Actions take whole CSS pixels, measured from the viewport's corner.
+        return {"type": "pointerMove", "x": round(x), "y": round(y), "origin": "viewport"}
+
+    def click(self, x, y):
+        """A trusted click, as a user's: the browser lets it start audio and full screen."""
+        self._pointer(self._move(x, y), {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0})
+
+    def move_mouse(self, x, y):
+        self._pointer(self._move(x, y))
+
+    def press_key(self, key):
+        """A trusted key press and release, as a user's: key is the DOM key (" ", "Home", "5", ...)."""
+        value = self.KEY_VALUES.get(key, key)
+        self._perform([{"type": "key", "id": "keyboard", "actions": [
+            {"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]}])
+
+    def press_escape(self):
+        self.press_key("Escape")
 
 
 class Xvfb:

@@ -177,6 +177,20 @@ class Page(PageBase):
     def screenshot(self):
         return base64.b64decode(self.send("Page.captureScreenshot", {"format": "png"})["data"])
 
+    def _window_state(self, state):
+        window = self.browser.send("Browser.getWindowForTarget", {"targetId": self.target})
+        # Chromium minimises only a window out of full screen, as a viewer's system would first.
+        if state == "minimized" and window["bounds"]["windowState"] == "fullscreen":
+            self.browser.send("Browser.setWindowBounds", {"windowId": window["windowId"], "bounds": {"windowState": "normal"}})
+        self.browser.send("Browser.setWindowBounds", {"windowId": window["windowId"], "bounds": {"windowState": state}})
+
+    def hide(self):
+        """The page's window minimised, as a viewer would."""
+        self._window_state("minimized")
+
+    def show(self):
+        self._window_state("normal")
+
     def tap(self, x, y):
         """A touch on the screen, as a phone's finger gives it."""
         self.send("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})

@@ -1,9 +1,11 @@
 """The page in a browser engine (chromium, firefox or webkit; see browsers.py), one browser at a
 time, against the desktop program. Groups, each in every engine unless said:
   frames    ?t= frames against --shot, pixel for pixel
-  live      loading to playing, the music clock, resizing, Escape, WebGL2, the end
+  live      loading to playing, the music clock, resizing, Escape, WebGL2, the end; in step
+            with the music on the first frames after the page was hidden
   errors    music files missing or holding text, a missing file passed over, bad queries
   music     each shipped music file decodes in step with the WAV
+  pieces    Ogg Opus decoded in pieces as it arrives joins into the file's whole decode
   sound     the silent clock when audio never starts; the wait while the system holds audio;
             (firefox) no sound server at all
   graphics  a lost WebGL context, restored
@@ -11,8 +13,8 @@ time, against the desktop program. Groups, each in every engine unless said:
   site      (chromium) the site folder's files and download size
   touch     (chromium) a tap starts the show; a phone's viewport in both orientations
   slow_line (chromium) the first picture at once and the show ready on a 10 Mbit/s line
-  controls  (chromium) pause and seek keys land on --shot's frames; the music in step after a
-            seek and a pause; the control bar seeks, shows and hides
+  controls  pause and seek keys land on --shot's frames; ?hud draws the display in its corner;
+            the music in step after a seek and a pause; the control bar seeks, shows and hides
 
 Run: web_test.py ENGINE SITE_DIR QUILLON_DEMO OUT_DIR [unittest arguments, e.g. FramesTest]"""
 import base64
@@ -23,6 +25,7 @@ import sys
 import time
 import unittest
 import warnings
+import wave
 
 import browsers
 import png
@@ -38,15 +41,17 @@ FRAME_TOLERANCE = {"chromium": (0, 0.0), "firefox": (0, 0.0), "webkit": (0, 0.0)
 # Full screen asked for by the click, as each engine answers it when run as these tests run it.
 FULLSCREEN_GRANTED = {"chromium": True, "firefox": True, "webkit": True}
 SITE_BUDGET_BYTES = 100 * 1024  # everything but the music, gzipped
-SITE_FILES = {"index.html", "page.js", "quillon-demo.js", "quillon-demo.wasm", "song.opus", "song.m4a", "song.wav"}
+SITE_FILES = {"index.html", "page.js", "opus_pieces.js", "quillon-demo.js", "quillon-demo.wasm", "song.opus", "song.m4a", "song.wav"}
 MUSIC_FILES = ["song.opus", "song.m4a"]  # the compressed files, each held against song.wav
 MAX_MUSIC_OFFSET_MS = 1.0
 SONG_PATHS = ["/song.opus", "/song.m4a", "/song.wav"]
 SLOW_LINE = 10_000_000 // 8  # bytes a second
 
 # Compares the canvas with a reference PNG served by the test, pixel for pixel, in the page:
-# pixels differing at all, and by more than the given amount in a channel.
+# pixels differing at all, by more than the given amount in a channel, and at all inside the
+# given top left corner (width, height).
 COMPARE_SCRIPT = """(async () => {
+  const [cornerWidth, cornerHeight] = %r;
   const image = new Image();
   image.src = %r;
   await image.decode();
@@ -62,14 +67,15 @@ COMPARE_SCRIPT = """(async () => {
     return context.getImageData(0, 0, w, h).data;
   };
   const a = pixels(image), b = pixels(canvas);
-  let differing = 0, far = 0, lit = 0;
+  let differing = 0, far = 0, lit = 0, inCorner = 0;
   for (let i = 0; i < a.length; i += 4) {
     const d = Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2]));
     if (d > 0) differing++;
+    if (d > 0 && (i / 4) %% w < cornerWidth && Math.floor(i / 4 / w) < cornerHeight) inCorner++;
     if (d > %d) far++;
     if (b[i] + b[i + 1] + b[i + 2] > 90) lit++;
   }
-  return { differing, far, lit, total: w * h };
+  return { differing, far, lit, inCorner, total: w * h };
 })()"""
 
 # Samples show time and wall time at every animation frame for the given milliseconds.
@@ -217,7 +223,7 @@ class FramesTest(BrowserCase):
                 self.assertAlmostEqual(page.evaluate("window.quillonShowTime()"), seconds, places=3)
                 with open(os.path.join(OUT, f"{ENGINE}-{seconds:06.2f}.png"), "wb") as file:
                     file.write(page.screenshot())
-                result = page.evaluate(COMPARE_SCRIPT % ("/reference.png", tolerance))
+                result = page.evaluate(COMPARE_SCRIPT % ([0, 0], "/reference.png", tolerance))
                 self.assertNotIn("error", result)
                 print(f"{ENGINE} t={seconds}: {result['differing']} pixels differ, {result['far']} by more "
                       f"than {tolerance}", file=sys.stderr)
@@ -225,6 +231,48 @@ class FramesTest(BrowserCase):
                 # A frame of background alone would pass against a blank reference; these are drawn.
                 self.assertGreater(result["lit"], result["total"] // 200)
                 page.close()
+
+
+# Notes, each time the show reads the page's clock, the play position of the music actually
+# playing at that moment: the offset and the context time of the last buffer source started.
+# Read at the same moment, the two compare the show's time with the music's whatever the frame
+# then costs to draw (WebKitGTK's take a few hundred milliseconds here).
+NOTE_MUSIC_READS = """(() => {
+  const start = AudioBufferSourceNode.prototype.start;
+  AudioBufferSourceNode.prototype.start = function (when, offset) {
+    window.lastSourceStart = { offset: offset || 0, at: this.context.currentTime };
+    return start.apply(this, arguments);
+  };
+  const clock = quillonPage.clock, position = clock.position;
+  window.clockReads = 0;
+  clock.position = function () {
+    window.clockReads++;
+    const value = position.call(this);
+    const started = window.lastSourceStart;
+    window.musicAtRead = started ? started.offset + quillonPage.audio.currentTime - started.at : NaN;
+    return value;
+  };
+})()"""
+# The show time of the frame just drawn and the music's position when it read its clock, taken
+# in the animation frame after the show's.
+MUSIC_POSITION_SCRIPT = """new Promise((resolve) => requestAnimationFrame(
+  () => resolve([window.quillonShowTime(), window.musicAtRead])))"""
+MAX_MUSIC_DRIFT = 0.020  # seconds between the show time and the music's position
+HIDDEN_SECONDS = 3
+FRAMES_BACK = 5
+# Notes MUSIC_POSITION_SCRIPT's pair in each of the first animation frames after the page is
+# shown again.
+NOTE_FIRST_FRAMES_BACK = """(() => {
+  window.__framesBack = [];
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState !== 'visible') return;
+    const note = () => {
+      window.__framesBack.push([window.quillonShowTime(), window.musicAtRead]);
+      if (window.__framesBack.length < %d) requestAnimationFrame(note);
+    };
+    requestAnimationFrame(note);
+  });
+})()"""
 
 
 class LiveTest(BrowserCase):
@@ -281,6 +329,31 @@ class LiveTest(BrowserCase):
         self.assertEqual(self.wait_for_state(page, ["playing", "error"], 10), "playing")
         page.wait_for("window.quillonShowTime() > 0.2", 20)
         self.assertLess(page.evaluate("window.quillonShowTime()"), 10.0)
+        page.close()
+
+    def test_in_step_on_the_first_frames_after_being_hidden(self):
+        page = self.open()
+        self.assertEqual(self.wait_for_state(page, ["ready", "error"]), "ready", page.console_lines())
+        page.evaluate(NOTE_MUSIC_READS)
+        self.start_show(page)
+        page.wait_for("quillonPage.audio.state === 'running' && window.quillonShowTime() > 1", 20)
+        page.evaluate(NOTE_FIRST_FRAMES_BACK % FRAMES_BACK)
+        page.hide()
+        page.wait_for("document.visibilityState === 'hidden'", 10)
+        hidden, reads = page.evaluate("[window.quillonShowTime(), window.clockReads]")
+        time.sleep(HIDDEN_SECONDS)
+        # The show's frames stopped, or nearly (Firefox draws a hidden tab about once a second).
+        drawn = page.evaluate("window.clockReads") - reads
+        print(f"{ENGINE}: {drawn} frames while hidden for {HIDDEN_SECONDS} s", file=sys.stderr)
+        self.assertLessEqual(drawn, HIDDEN_SECONDS + 1)
+        page.show()
+        back = page.wait_for(f"window.__framesBack.length >= {FRAMES_BACK} && window.__framesBack", 20)
+        print(f"{ENGINE}: hidden at {hidden:.3f} s; first frames back (show, music): "
+              f"{', '.join(f'({show:.3f}, {music:.3f})' for show, music in back)}", file=sys.stderr)
+        self.assertGreater(back[0][0], hidden + HIDDEN_SECONDS - 0.5)  # the music played on meanwhile
+        for show, music in back:
+            self.assertLess(abs(show - music), MAX_MUSIC_DRIFT, back)
+        self.assertEqual(page.state(), "playing")
         page.close()
 
     def test_show_ends_after_its_length_and_plays_again(self):
@@ -355,6 +428,93 @@ class MusicTest(BrowserCase):
                     self.assertGreater(window["correlation"], 0.5)
                     self.assertLessEqual(abs(window["lag"]) / 44.1, MAX_MUSIC_OFFSET_MS)
                 self.assertLess(abs(result["length"] - frames), 441)  # within 10 ms of the WAV's length
+        page.close()
+
+
+# The page's song (decoded in pieces as it arrived, if it was) against its file decoded whole
+# in a context at the song's rate: frames, and the largest difference of a sample.
+PAGE_SONG_SCRIPT = """(async () => {
+  const song = quillonPage.song;
+  const bytes = await (await fetch(quillonPage.songFile)).arrayBuffer();
+  const whole = await new OfflineAudioContext(song.numberOfChannels, 1, song.sampleRate).decodeAudioData(bytes);
+  let largest = 0;
+  for (let c = 0; c < song.numberOfChannels; c++) {
+    const a = song.getChannelData(c), b = whole.getChannelData(c);
+    for (let i = 0; i < Math.min(a.length, b.length); i++) largest = Math.max(largest, Math.abs(a[i] - b[i]));
+  }
+  return { frames: song.length, rate: song.sampleRate, wholeFrames: whole.length, largest };
+})()"""
+# Cuts a served Ogg Opus file into pieces as if it arrived in chunks of the given size, decodes
+# them, joins them and holds the result against the file decoded whole, as PAGE_SONG_SCRIPT.
+PIECES_SCRIPT = """(async () => {
+  const [path, pieceFrames, chunkSize] = %r;
+  const bytes = new Uint8Array(await (await fetch(path)).arrayBuffer());
+  const context = new OfflineAudioContext(2, 1, OpusPieces.RATE);
+  const cutter = new OpusPieces.Cutter(pieceFrames);
+  const pieces = [];
+  for (let at = 0; at < bytes.length; at += chunkSize) {
+    pieces.push(...cutter.push(bytes.subarray(at, at + chunkSize), at + chunkSize >= bytes.length));
+  }
+  const buffers = await Promise.all(pieces.map((piece) => context.decodeAudioData(piece.bytes.buffer)));
+  const song = OpusPieces.joinDecoded(context, pieces, buffers);
+  const whole = await context.decodeAudioData(bytes.slice().buffer);
+  const lead = Math.max(...pieces.map((piece) => piece.lead));
+  if (!song) return { pieces: pieces.length, lead, frames: 0, wholeFrames: whole.length, largest: 1 };
+  let largest = 0;
+  for (let c = 0; c < song.numberOfChannels; c++) {
+    const a = song.getChannelData(c), b = whole.getChannelData(c);
+    for (let i = 0; i < Math.min(a.length, b.length); i++) largest = Math.max(largest, Math.abs(a[i] - b[i]));
+  }
+  return { pieces: pieces.length, lead, frames: song.length, wholeFrames: whole.length, largest };
+})()"""
+# A joined song may differ from the whole decode by float rounding at most; a piece a sample
+# off differs by hundredths.
+MAX_JOIN_DIFFERENCE = 1e-4
+
+
+class PiecesTest(BrowserCase):
+    def test_page_song_is_the_file_decoded_whole(self):
+        page = self.open()
+        self.assertEqual(self.wait_for_state(page, ["ready", "error"]), "ready", page.console_lines())
+        file, pieces = page.evaluate("[quillonPage.songFile, quillonPage.songPieces]")
+        result = page.evaluate(PAGE_SONG_SCRIPT, timeout=120)
+        print(f"{ENGINE}: {file} in {pieces} pieces, {result}", file=sys.stderr)
+        # Every engine here plays Ogg Opus, decoded in pieces as it arrives, at its own rate.
+        self.assertEqual((file, result["rate"]), ("song.opus", 48000))
+        self.assertGreater(pieces, 1)
+        with wave.open(os.path.join(SITE, "song.wav")) as song:
+            self.assertEqual(result["frames"] * song.getframerate(), song.getnframes() * 48000)  # the WAV's length exactly
+        self.assertEqual(result["frames"], result["wholeFrames"])
+        self.assertLess(result["largest"], MAX_JOIN_DIFFERENCE)
+        page.close()
+
+    def test_pieces_join_into_the_whole_decode(self):
+        # Short files cut from the song: pieces that end the song exactly, pages longer than a
+        # piece, pages much shorter, bytes arriving a few at a time, and pages so long that a
+        # piece's pre-roll passes what its header's pre-skip holds (the rest is its lead).
+        cases = [("1 s in 0.25 s pieces, 20 ms pages", 1.0, 0.25, 20000, 997, False),
+                 ("1.3 s in 0.5 s pieces, 1 s pages", 1.3, 0.5, 1000000, 4096, False),
+                 ("2.02 s in 1 s pieces, 60 ms pages, 7-byte chunks", 2.02, 1.0, 60000, 7, False),
+                 ("6 s in 1 s pieces, 2 s pages", 6.0, 1.0, 2000000, 4096, True)]
+        self.site.extra_files["/blank.html"] = b"<!doctype html><script src=opus_pieces.js></script>"
+        page = self.browser.new_page(WIDTH, HEIGHT)
+        page.navigate(self.site.url + "blank.html")
+        page.wait_for("window.OpusPieces", 20)
+        for name, seconds, piece_seconds, page_microseconds, chunk, lead in cases:
+            with self.subTest(name):
+                encoded = subprocess.run(
+                    ["ffmpeg", "-hide_banner", "-loglevel", "error", "-ss", "20", "-t", str(seconds),
+                     "-i", os.path.join(SITE, "song.wav"), "-c:a", "libopus", "-b:a", "128k",
+                     "-page_duration", str(page_microseconds), "-f", "ogg", "-"], check=True, capture_output=True).stdout
+                self.site.extra_files["/piece-test.opus"] = encoded
+                result = page.evaluate(PIECES_SCRIPT % (["/piece-test.opus?" + name, round(piece_seconds * 48000), chunk]),
+                                       timeout=60)
+                print(f"{ENGINE} {name}: {result}", file=sys.stderr)
+                self.assertEqual(result["pieces"], -(-round(seconds * 48000) // round(piece_seconds * 48000)))
+                self.assertEqual(result["lead"] > 0, lead)
+                self.assertEqual(result["frames"], round(seconds * 48000))
+                self.assertEqual(result["frames"], result["wholeFrames"])
+                self.assertLess(result["largest"], MAX_JOIN_DIFFERENCE)
         page.close()
 
 
@@ -510,39 +670,52 @@ class SiteTest(unittest.TestCase):
             self.assertTrue(page_song.read() == desktop_song.read())
 
 
-# The show time and the play position of the music actually playing (the offset and the context
-# time of the last buffer source started), read in one animation frame, after the show's frame.
-MUSIC_POSITION_SCRIPT = """new Promise((resolve) => requestAnimationFrame(() => {
-  const started = window.lastSourceStart;
-  resolve([window.quillonShowTime(), started.offset + quillonPage.audio.currentTime - started.at]);
-}))"""
-# Notes every buffer source's start, so the test knows what the speakers play.
-NOTE_SOURCE_STARTS = """(() => {
-  const start = AudioBufferSourceNode.prototype.start;
-  AudioBufferSourceNode.prototype.start = function (when, offset) {
-    window.lastSourceStart = { offset: offset || 0, at: this.context.currentTime };
-    return start.apply(this, arguments);
-  };
-})()"""
 CONTROLS_SHOWN = "document.body.dataset.controls === 'shown'"
 # COMPARE_SCRIPT against the page's screenshot, served as /drawn.png: the live show's canvas keeps
 # no drawing buffer to read back once its frame is on the screen.
 SCREEN_COMPARE_SCRIPT = COMPARE_SCRIPT.replace(
     "const canvas = document.getElementById('canvas');",
     "const canvas = new Image();\n  canvas.src = '/drawn.png?' + Math.random();\n  await canvas.decode();")
-MAX_MUSIC_DRIFT = 0.020  # seconds between the show time and the music's position
+
+# Where the heads-up display sits at 1280x720, with room to spare: the top left corner.
+HUD_CORNER = (480, 90)
 
 
 class ControlsTest(BrowserCase):
-    engines = ("chromium",)
-
     def paused_at(self, page, seconds):
         page.wait_for(f"quillonPage.controls.paused && Math.abs(window.quillonShowTime() - {seconds}) < 1e-4", 10)
+
+    def start_at_test_size(self, page):
+        """The show started, out of the full screen the click asked for: Firefox and WebKitGTK
+        grant it at their screen's size, and the frames are compared at the test's."""
+        self.start_show(page)
+        page.evaluate("document.fullscreenElement ? document.exitFullscreen() : null")
+        page.wait_for(f"(() => {{ const c = document.getElementById('canvas');"
+                      f" return c.width === {WIDTH} && c.height === {HEIGHT}; }})()", 10)
+
+    def compare_with_shot(self, page, seconds, name, corner=(0, 0)):
+        """The paused page's canvas against --shot of that time at the test's size."""
+        reference = os.path.join(OUT, f"desktop-key-{seconds:.4f}.png")
+        subprocess.run([QUILLON_DEMO, "--shot", f"{seconds:.4f}", reference, "--size", f"{WIDTH}x{HEIGHT}"],
+                       check=True, stdout=subprocess.DEVNULL)
+        with open(reference, "rb") as file:
+            self.site.extra_files["/reference.png"] = file.read()
+        # The canvas alone: the control bar stays over it while paused.
+        page.evaluate("document.getElementById('controls').style.visibility = 'hidden'")
+        self.site.extra_files["/drawn.png"] = page.screenshot()
+        page.evaluate("document.getElementById('controls').style.visibility = ''")
+        with open(os.path.join(OUT, f"{ENGINE}-{name}-{seconds:.4f}.png"), "wb") as file:
+            file.write(self.site.extra_files["/drawn.png"])
+        result = page.evaluate(SCREEN_COMPARE_SCRIPT % (list(corner), f"/reference.png?{seconds}", 0))
+        self.assertNotIn("error", result)
+        print(f"{ENGINE} {name} t={seconds:.4f}: {result['differing']} pixels differ, {result['inCorner']} in the corner",
+              file=sys.stderr)
+        return result
 
     def test_keys_land_on_the_shots(self):
         os.makedirs(OUT, exist_ok=True)
         page = self.open()
-        self.start_show(page)
+        self.start_at_test_size(page)
         page.wait_for("window.quillonShowTime() > 1", 20)
         page.press_key(" ")
         page.wait_for("quillonPage.controls.paused", 10)
@@ -554,29 +727,31 @@ class ControlsTest(BrowserCase):
             with self.subTest(key=key, t=seconds):
                 page.press_key(key)
                 self.paused_at(page, seconds)
-                reference = os.path.join(OUT, f"desktop-key-{seconds:.4f}.png")
-                subprocess.run([QUILLON_DEMO, "--shot", f"{seconds:.4f}", reference, "--size", f"{WIDTH}x{HEIGHT}"],
-                               check=True, stdout=subprocess.DEVNULL)
-                with open(reference, "rb") as file:
-                    self.site.extra_files["/reference.png"] = file.read()
-                # The canvas alone: the control bar stays over it while paused.
-                page.evaluate("document.getElementById('controls').style.visibility = 'hidden'")
-                self.site.extra_files["/drawn.png"] = page.screenshot()
-                page.evaluate("document.getElementById('controls').style.visibility = ''")
-                with open(os.path.join(OUT, f"{ENGINE}-key-{seconds:.4f}.png"), "wb") as file:
-                    file.write(self.site.extra_files["/drawn.png"])
-                result = page.evaluate(SCREEN_COMPARE_SCRIPT % (f"/reference.png?{seconds}", 0))
-                self.assertNotIn("error", result)
-                print(f"{ENGINE} key {key!r} t={seconds:.4f}: {result['differing']} pixels differ, {result['far']} by more than 0",
-                      file=sys.stderr)
+                result = self.compare_with_shot(page, seconds, "key")
                 self.assertEqual(result["differing"], 0)
                 self.assertGreater(result["lit"], result["total"] // 200)
+        page.close()
+
+    def test_hud_from_the_query(self):
+        # ?hud draws the display in the top left corner; the rest of the frame is --shot's.
+        os.makedirs(OUT, exist_ok=True)
+        page = self.open("?hud")
+        self.start_at_test_size(page)
+        page.wait_for("window.quillonShowTime() > 0.5", 20)
+        page.press_key(" ")
+        page.wait_for("quillonPage.controls.paused", 10)
+        page.press_key("5")
+        self.paused_at(page, 68.5)
+        result = self.compare_with_shot(page, 68.5, "hud", HUD_CORNER)
+        self.assertEqual(result["differing"], result["inCorner"])
+        # The panel darkens and the text lights a few thousand pixels; a missing display none.
+        self.assertGreater(result["inCorner"], 2000)
         page.close()
 
     def test_music_in_step_after_a_seek_and_a_pause(self):
         page = self.open()
         self.assertEqual(self.wait_for_state(page, ["ready", "error"]), "ready", page.console_lines())
-        page.evaluate(NOTE_SOURCE_STARTS)
+        page.evaluate(NOTE_MUSIC_READS)
         self.start_show(page)
         page.wait_for("quillonPage.audio.state === 'running' && window.quillonShowTime() > 2", 20)
         for what, keys in [("seek", ["l"]), ("pause and play", [" ", " "])]:

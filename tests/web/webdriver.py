@@ -8,7 +8,7 @@ import subprocess
 import urllib.error
 import urllib.request
 
-from browsers import BrowserError, PageBase, Xvfb, free_port, wait_until
+from browsers import ActionsPage, BrowserError, Xvfb, free_port, wait_until
 
 DRIVER = os.environ.get("QUILLON_WEBKIT_DRIVER", "WebKitWebDriver")
 MINIBROWSER = os.environ.get("QUILLON_MINIBROWSER", "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser")
@@ -75,7 +75,7 @@ class Browser:
         self.xvfb.close()
 
 
-class Page(PageBase):
+class Page(ActionsPage):
     def __init__(self, browser):
         self.browser = browser
 
@@ -107,15 +107,16 @@ class Page(PageBase):
         self.send("POST", "/actions", {"actions": actions})
         self.send("DELETE", "/actions")
 
-    def click(self, x, y):
-        """A trusted click, as a user's: the browser lets it start audio and full screen."""
-        self._perform([{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": [
-            {"type": "pointerMove", "x": x, "y": y, "origin": "viewport"},
-            {"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]}])
-
-    def press_escape(self):
-        self._perform([{"type": "key", "id": "keyboard", "actions": [
-            {"type": "keyDown", "value": "\uE00C"}, {"type": "keyUp", "value": "\uE00C"}]}])
-
     def screenshot(self):
         return base64.b64decode(self.send("GET", "/screenshot"))
+
+    shown_rect = None  # the window's place and size before it was minimised
+
+    def hide(self):
+        """The window minimised, as a viewer would."""
+        self.shown_rect = self.send("GET", "/window/rect")
+        self.send("POST", "/window/minimize", {})
+
+    def show(self):
+        # Setting the window's rectangle restores a minimised window first.
+        self.send("POST", "/window/rect", self.shown_rect)
