@@ -163,7 +163,6 @@ void StartLiveShow(LiveShow *show, const ShowOptions &options, const char *music
     // The petals' respawns of a run from the start keep the generator InitWindow seeded.
     const RandomState windowSeeded = GetRandomState();
     TakeShowSnapshots();
-    DrawSectionsUnseen();
     SetRandomState(windowSeeded);
     InitAudioDevice();
     show->music = LoadMusicStream(musicPath);

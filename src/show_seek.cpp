@@ -90,21 +90,6 @@ static int Restore(int frame)
     return nearest->frame;
 }
 
-void DrawSectionsUnseen(void)
-{
-    // Each section's first frame and one a little later: some turn on parts of themselves after
-    // they begin (the sun's rise, the flash's fade, the burst's spread).
-    static const float LATER_SECONDS = 0.75f;
-    SetFramesPresented(false);
-    for (const ShowSection &section : SHOW_SECTIONS) {
-        ReplayToFrame(ShowFrameAt((double)section.start), true);
-        ReplayToFrame(ShowFrameAt((double)(section.start + LATER_SECONDS)), true);
-    }
-    SetFramesPresented(true);
-    StartFromSeed();
-    SetFixedFrameTime(0.0f);
-}
-
 void ReplayToFrame(int frame, bool draw)
 {
     const int from = Restore(frame);

@@ -20,7 +20,3 @@ void TakeShowSnapshots(void);
 // true; otherwise all frames before it are stepped and the next frame to draw is frame itself.
 // The fixed-step clock stays on; the caller turns it off.
 void ReplayToFrame(int frame, bool draw);
-// Draws a few frames of every section unseen (SetFramesPresented), so that the driver's one-time
-// costs of each kind of drawing are paid before the show starts, not by its first frames. Needs
-// the snapshots; leaves the seed's state, as TakeShowSnapshots does.
-void DrawSectionsUnseen(void);

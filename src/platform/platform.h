@@ -150,13 +150,6 @@ void SetFixedFrameTime(float seconds);
 // With drawing disabled, clears and shapes return at once; frame bookkeeping still runs, so a
 // show can be stepped through frames it does not need to draw.
 void SetDrawingEnabled(bool enabled);
-// With frames unseen, EndDrawing finishes drawing the frame but neither presents it nor polls
-// input: a show draws frames ahead, before it starts, so that the driver's one-time work for each
-// kind of drawing (compiling for a new state, first uploads) is not paid by a frame anyone sees.
-// The first frame presented after them must clear the screen. A page presents whatever its canvas
-// holds when the frame's callback returns, so there unseen frames only make sense in the same
-// callback as a presented one.
-void SetFramesPresented(bool presented);
 // The window system asked for the window to be painted again (exposed, moved to another
 // display, a page's WebGL context restored) during the last poll; a program that draws only on
 // change redraws then.

@@ -51,7 +51,6 @@ TEST(MainLoop, CloseBeforeFirstFrameRunsWholeShutdown)
     EXPECT_EQ(RunLiveShow(LiveOptions()), 0);
     std::vector<Call> expected = {
         Call::SET_CONFIG_FLAGS, Call::SET_CONFIG_FLAGS, Call::INIT_WINDOW, Call::HIDE_CURSOR,
-        Call::SET_FRAMES_PRESENTED,  // back on after the sections drawn unseen
         Call::INIT_AUDIO_DEVICE, Call::LOAD_MUSIC_STREAM, Call::PLAY_MUSIC_STREAM,
     };
     expected.insert(expected.end(), SHUTDOWN.begin(), SHUTDOWN.end());
@@ -64,23 +63,6 @@ TEST(MainLoop, CloseBeforeFirstFrameRunsWholeShutdown)
     EXPECT_EQ(window[0].text, "Quillon Demo");
     EXPECT_EQ(CallsOf(Call::LOAD_MUSIC_STREAM)[0].text, "song.wav");
     EXPECT_FALSE(CallsOf(Call::PLAY_MUSIC_STREAM)[0].looping);
-}
-
-// Before the music starts, every kind of drawing the show does is done once unseen, so that no
-// frame the audience sees pays the driver's first-use costs; nothing of it is presented.
-TEST(MainLoop, EveryKindOfDrawingIsDoneUnseenBeforeTheMusic)
-{
-    ResetRecorder();
-    recorder.closeRequested = true;  // no frame is presented
-    EXPECT_EQ(RunLiveShow(LiveOptions()), 0);
-    ASSERT_EQ(CallsOf(Call::SET_FRAMES_PRESENTED).size(), 1u);
-    EXPECT_EQ(CallsOf(Call::SET_FRAMES_PRESENTED)[0].number, 1);
-    EXPECT_EQ(RecordedCount(Call::SET_FRAMES_PRESENTED), 2);
-    for (Call kind : { Call::CLEAR_BACKGROUND, Call::DRAW_LINE_3D, Call::DRAW_CUBE, Call::DRAW_CYLINDER_EX, Call::DRAW_TRIANGLE_3D,
-                       Call::DRAW_CIRCLE_V, Call::DRAW_PIXEL_V, Call::DRAW_TEXT }) {
-        EXPECT_GT(RecordedCount(kind), 0) << "call kind " << (int)kind;
-    }
-    EXPECT_EQ(CallsOf(Call::END_DRAWING).size(), 0u);
 }
 
 TEST(MainLoop, StepsAsTheBrowserTakesThemMatchTheLoop)

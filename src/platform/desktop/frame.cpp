@@ -29,9 +29,7 @@ void EndDrawing(void)
     // A frame stepped with drawing off is not presented: the window keeps the last drawn one.
     if (batch.active) {
         RendererEndFrame(desktopWindow.offscreen);
-        // An unseen frame is finished here, so its one-time costs are paid now, not later.
-        if (!desktopWindow.framesPresented) RendererFinish();
-        else if (!desktopWindow.offscreen) SDL_GL_SwapWindow(desktopWindow.window);
+        if (!desktopWindow.offscreen) SDL_GL_SwapWindow(desktopWindow.window);
     }
     if (desktopWindow.fixedFrameTime > 0.0f) {
         desktopWindow.frameTime = desktopWindow.fixedFrameTime;
@@ -44,7 +42,7 @@ void EndDrawing(void)
     }
     // A frame stepped with drawing off (a replay) leaves the events for the next drawn frame:
     // keys pressed while a seek replays are then still seen as pressed.
-    if (desktopWindow.drawingEnabled && desktopWindow.framesPresented) PollWindowEvents();
+    if (desktopWindow.drawingEnabled) PollWindowEvents();
     desktopWindow.frameCount++;
 }
 
@@ -81,11 +79,6 @@ float GetFrameTime(void)
 void SetFixedFrameTime(float seconds)
 {
     desktopWindow.fixedFrameTime = (seconds > 0.0f) ? seconds : 0.0f;
-}
-
-void SetFramesPresented(bool presented)
-{
-    desktopWindow.framesPresented = presented;
 }
 
 void SetDrawingEnabled(bool enabled)

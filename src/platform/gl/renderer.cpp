@@ -142,11 +142,6 @@ void RendererEndFrame(bool offscreen)
     if (offscreen) glFlush();
 }
 
-void RendererFinish(void)
-{
-    glFinish();
-}
-
 bool ReadFrameRgba(unsigned char *pixels, int width, int height)
 {
     if (glObjects.framebuffer == 0 || width != glObjects.targetWidth || height != glObjects.targetHeight || pixels == nullptr) return false;

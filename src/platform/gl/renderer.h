@@ -80,7 +80,6 @@ void RendererBegin3D(Camera3D camera);  // flush; the camera over the frame begu
 void RendererEnd3D(void);                // flush; back to the frame's 2D pixels, depth test off
 void RendererClear(Color color);
 void RendererEndFrame(bool offscreen);  // flush; offscreen also hands the frame to the driver
-void RendererFinish(void);              // wait until the driver has drawn everything submitted
 
 // The texture that mirrors the shared glyph atlas (text.cpp); glyphs go up as text is drawn.
 bool CreateFontTexture(void);  // logs FATAL and returns false when GL refuses it

@@ -9,7 +9,6 @@ static std::vector<RecordedCall> calls;
 static unsigned int configFlags = 0;
 static bool windowReady = false;
 static bool drawingEnabled = true;
-static bool framesPresented = true;
 static float fixedFrameTime = 0.0f;
 static int framesDone = 0;
 static int framesDrawn = 0;
@@ -26,9 +25,9 @@ static RecordedCall notKept;  // what calls write to while keepCalls is off
 static RecordedCall &Record(Call call)
 {
     if ((int)call < CALL_KINDS) callCounts[(int)call]++;
-    // Calls of frames stepped with drawing off or drawn unseen are counted, not kept: a replay
-    // of thousands of frames would drown the frames a test looks at.
-    if (!recorder.keepCalls || !drawingEnabled || !framesPresented) {
+    // Calls of frames stepped with drawing off are counted, not kept: a replay of thousands of
+    // frames would drown the frames a test looks at.
+    if (!recorder.keepCalls || !drawingEnabled) {
         notKept = RecordedCall{};
         notKept.call = call;
         return notKept;
@@ -47,7 +46,6 @@ void ResetRecorder(void)
     configFlags = 0;
     windowReady = false;
     drawingEnabled = true;
-    framesPresented = true;
     fixedFrameTime = 0.0f;
     framesDone = 0;
     framesDrawn = 0;
@@ -128,8 +126,7 @@ void EndDrawing(void)
 {
     Record(Call::END_DRAWING);
     framesDone++;
-    // A replay's stepped frame, or one drawn unseen, leaves the input for the next poll.
-    if (!drawingEnabled || !framesPresented) return;
+    if (!drawingEnabled) return;  // a replay's stepped frame leaves the input for the next poll
     framesDrawn++;
     if (recorder.onEndDrawing) recorder.onEndDrawing(framesDrawn);
     TakeUpScriptedInput();
@@ -188,12 +185,6 @@ float GetFrameTime(void)
 
 void SetFixedFrameTime(float seconds) { fixedFrameTime = seconds; }
 void SetDrawingEnabled(bool enabled) { drawingEnabled = enabled; }
-
-void SetFramesPresented(bool presented)
-{
-    framesPresented = presented;
-    Record(Call::SET_FRAMES_PRESENTED).number = presented ? 1 : 0;
-}
 
 bool SaveScreenPng(const char *fileName)
 {

@@ -20,7 +20,6 @@ enum class Call {
     PAUSE_MUSIC_STREAM, RESUME_MUSIC_STREAM,
     SET_MUSIC_VOLUME,   // size[0]: the volume
     TOGGLE_FULLSCREEN,
-    SET_FRAMES_PRESENTED,  // number: 1 presented, 0 unseen
 };
 
 // One call and its arguments. Points go to v in argument order (cube, circle and pixel centres

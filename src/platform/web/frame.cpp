@@ -34,7 +34,7 @@ void EndDrawing(void)
     webWindow.lastHeld = held;
     // A new page size reaches the scenes from the next frame, as a resized desktop window does.
     // A frame stepped with drawing off (a replay) leaves the keys for the next drawn frame.
-    if (webWindow.drawingEnabled && webWindow.framesPresented) PollInputEvents();
+    if (webWindow.drawingEnabled) PollInputEvents();
 }
 
 double GetTime(void)
@@ -53,13 +53,6 @@ float GetFrameTime(void)
 void SetFixedFrameTime(float seconds)
 {
     webWindow.fixedFrameTime = (seconds > 0.0f) ? seconds : 0.0f;
-}
-
-// The browser presents the canvas as it stands when the frame's callback returns, whatever this
-// says; kept so that a show calling it behaves alike in both.
-void SetFramesPresented(bool presented)
-{
-    webWindow.framesPresented = presented;
 }
 
 void SetDrawingEnabled(bool enabled)

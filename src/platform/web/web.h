@@ -11,7 +11,6 @@ struct WebWindow {
     bool contextLost;            // the browser took the WebGL context away and has not given it back
     bool repaint;                // the context came back empty: IsWindowExposed after the next poll
     bool drawingEnabled = true;  // SetDrawingEnabled; shapes and clears are skipped when false
-    bool framesPresented = true; // SetFramesPresented; false: EndDrawing polls no input
     int width, height;           // canvas pixels: screen and framebuffer alike
     int context;                 // the WebGL2 context's handle; 0 when none
     double startMs;              // emscripten_get_now at InitWindow, GetTime's zero
