@@ -188,7 +188,11 @@ void StartLiveShow(LiveShow *show, const ShowOptions &options, const char *music
 // playing on. The frame after it takes up with the replay's fixed step as its frame time.
 static void ShowReplayFrame(LiveShow *show, int frame)
 {
+    // Held or landed on, the frame is --shot's to the pixel; the frames played after it need not
+    // pay for the copy that takes.
+    SetWindowFramesExact(true);
     ReplayToFrame(frame, true);
+    SetWindowFramesExact(false);
     SetFixedFrameTime(0.0f);
     const float t = ShowFrameTime(frame);
     SeekMusicStream(show->music, t);

@@ -150,6 +150,11 @@ void SetFixedFrameTime(float seconds);
 // With drawing disabled, clears and shapes return at once; frame bookkeeping still runs, so a
 // show can be stepped through frames it does not need to draw.
 void SetDrawingEnabled(bool enabled);
+// With exact frames on, a live window shows the very pixels a window opened with FLAG_OFFSCREEN
+// draws (a driver may settle a few depth ties otherwise in a window's own framebuffer), at the
+// cost of a copy a frame; off, frames go straight to the window. Offscreen windows and the page
+// always draw such frames.
+void SetWindowFramesExact(bool exact);
 // The window system asked for the window to be painted again (exposed, moved to another
 // display, a page's WebGL context restored) during the last poll; a program that draws only on
 // change redraws then.

@@ -2,8 +2,9 @@
 """The live show's controls in a real window under Xvfb, keys sent with xdotool.
 
 Paused, the show is moved by seek and step keys to a table of show times, and the screen is
-compared with --shot of the same time and size: equal but for a few depth ties that a window's
-framebuffer settles otherwise. The disk audio driver
+compared with --shot of the same time and size: equal, pixel for pixel (a window's own
+framebuffer settles a few depth ties otherwise, so held frames are drawn offscreen and copied to
+it). The disk audio driver
 records what was played: after a seek, the song's samples from the target, to the sample, and
 after playing on from a pause, the song from the held time.
 
@@ -20,7 +21,6 @@ import wave
 from PIL import Image, ImageChops, ImageGrab
 
 WIDTH, HEIGHT = 640, 360
-DEPTH_TIE_PIXELS = 16
 RATE = 44100
 FRAME_SAMPLES = RATE // 60  # song frames per frame of the replay's 60-a-second grid
 
@@ -84,10 +84,9 @@ for names, seconds in table:
     differing = sum(1 for pixel in ImageChops.difference(screen, expected).getdata() if pixel != (0, 0, 0))
     if differing:
         screen.save(os.path.join(work, f"screen-{seconds:.4f}.png"))
-    # A window's own framebuffer settles a few depth ties (a window light on its building, a
-    # post's foot on a floor line, tunnel cube edges) otherwise than --shot's framebuffer object
-    # on llvmpipe: up to 8 pixels measured. A wrong frame differs in thousands.
-    check(differing <= DEPTH_TIE_PIXELS, f"paused after {' '.join(names)}: the screen is --shot {seconds:.4f} "
+    # Drawn straight into the window, 1 to 8 pixels of depth ties differ here (a window light on
+    # its building, a post's foot on a floor line, tunnel cube edges); a wrong frame, thousands.
+    check(differing == 0, f"paused after {' '.join(names)}: the screen is --shot {seconds:.4f} "
                                          f"({differing} pixels differ)")
 
 # Seek while paused to 68.5 s and play on; then a seek while playing to 27.4 s (20 %).

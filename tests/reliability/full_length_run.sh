@@ -3,8 +3,17 @@
 # and the default track, stopped for a few seconds midway (SIGSTOP, SIGCONT) like a stalled
 # machine. The show starts when the music does (the STREAM line); the program must exit 0 within
 # half a second after 137 s of show, reach the closing text, come back from the stall in step
-# with the music, and keep its resident memory after the first second within 1 MiB. Takes about
-# 140 s, so .ci/run runs it, not ctest.
+# with the music, and keep its resident memory in bounds (below). Takes about 140 s, so .ci/run
+# runs it, not ctest.
+#
+# Resident memory: the program's own heap is held still after start-up by the allocation test;
+# here the whole process is watched, GL driver included. With llvmpipe the driver grows in steps
+# the first time a section draws something new (it compiles code for each new pipeline state, and
+# its per-frame scene memory follows the busiest frame so far): 0.7 to 1.6 MB over the show in
+# four runs, nearly all of it as the sun rises and the tunnel begins. So a steady leak is looked
+# for where nothing new is drawn for long, from 1 s up to the stall (about 3,500 frames of title,
+# road, skyline and petals: 150 bytes a frame would fail it), and the whole show gets room for the
+# driver's steps.
 # Usage: full_length_run.sh PROGRAM TRACK
 set -euo pipefail
 program=$(realpath "$1")
@@ -59,12 +68,16 @@ frames=$(sed -E 's/.*SHOW: ([0-9]+) frames.*/\1/' <<<"$line")
 showTime=$(sed -E 's/.* show time ([0-9.]+) s.*/\1/' <<<"$line")
 shortest=$(sed -E 's/.*frame time ([0-9.]+) to.*/\1/' <<<"$line")
 longest=$(sed -E 's/.* to ([0-9.]+) ms.*/\1/' <<<"$line")
-# Resident memory: the first sample at or after 1 s, the peak after it, the last one.
-read -r rssAtOne rssPeak rssLast < <(awk '$1 >= 1 { if (!first) first = $2; if ($2 > peak) peak = $2; last = $2 }
-                                         END { print first, peak, last }' rss.log)
+# Resident memory: the first sample at or after 1 s, the peak before the stall, the peak after the
+# first second, the last one.
+read -r rssAtOne rssBeforeStall rssPeak rssLast < <(awk -v stall="$STALL_AT" '
+    $1 >= 1 { if (!first) first = $2; if ($2 > peak) peak = $2; last = $2
+              if ($1 < stall && $2 > beforeStall) beforeStall = $2 }
+    END { print first, beforeStall, peak, last }' rss.log)
 echo "music started at $started s, exit at $ended s: $show s of show;" \
      "$frames frames to show time $showTime s, frame time $shortest to $longest ms;" \
-     "VmRSS $rssAtOne kB at 1 s, peak $rssPeak kB after it, $rssLast kB at the end"
+     "VmRSS $rssAtOne kB at 1 s, peak $rssBeforeStall kB before the stall and $rssPeak kB after" \
+     "the first second, $rssLast kB at the end"
 
 awk -v s="$show" 'BEGIN { exit !(s >= 137.0 && s <= 137.5) }' || fail "exited $show s after the music started, not 137 s (+0.5)"
 awk -v t="$showTime" 'BEGIN { exit !(t >= 130.0) }' || fail "show time $showTime s: the closing text was never drawn"
@@ -74,8 +87,13 @@ awk -v t="$showTime" -v s="$STALL_FOR" 'BEGIN { exit !(t <= 137 - s + 1.5) }' ||
     fail "show time $showTime s: the clock jumped over the $STALL_FOR s stall"
 awk -v l="$longest" -v s="$STALL_FOR" 'BEGIN { exit !(l >= 1000 * s - 100) }' ||
     fail "longest frame $longest ms: the stalled frame's time was not what elapsed"
-if [ $((rssPeak - rssAtOne)) -ge 1024 ]; then
-    awk '$1 >= 1 && $2 != previous { print "  VmRSS " $2 " kB at " $1 " s"; previous = $2 }' rss.log
+printRss() { awk '$1 >= 1 && $2 != previous { print "  VmRSS " $2 " kB at " $1 " s"; previous = $2 }' rss.log; }
+if [ $((rssBeforeStall - rssAtOne)) -ge 512 ]; then
+    printRss
+    fail "resident memory grew by $((rssBeforeStall - rssAtOne)) kB from 1 s to the stall (${STALL_AT} s)"
+fi
+if [ $((rssPeak - rssAtOne)) -ge 3072 ]; then
+    printRss
     fail "resident memory grew by $((rssPeak - rssAtOne)) kB after the first second"
 fi
 echo "PASS: full-length run"

@@ -13,6 +13,7 @@ struct DesktopWindow {
     bool offscreen;              // rendering into the renderer's own framebuffer object
     bool shouldClose;            // quit, window close or Escape seen by the last poll
     bool drawingEnabled = true;  // SetDrawingEnabled; shapes and clears are skipped when false
+    bool framesExact;            // SetWindowFramesExact: a live window's frames drawn offscreen and copied
     int screenWidth, screenHeight;           // window size, what GetScreenWidth/Height report
     int framebufferWidth, framebufferHeight; // pixels rendered, the viewport
     bool pace;                   // EndDrawing sleeps to the refresh rate (VSync refused)

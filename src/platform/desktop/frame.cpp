@@ -19,6 +19,9 @@ void BeginDrawing(void)
     // The first frame is timed from its own start, not from InitWindow and the loading after it.
     if (desktopWindow.lastFrameEnd == 0) desktopWindow.lastFrameEnd = Now();
     if (batch.active) {
+        if (!desktopWindow.offscreen) {
+            RendererDrawWindowThroughTarget(desktopWindow.framesExact, desktopWindow.framebufferWidth, desktopWindow.framebufferHeight);
+        }
         RendererBeginFrame(desktopWindow.screenWidth, desktopWindow.screenHeight, desktopWindow.framebufferWidth, desktopWindow.framebufferHeight);
     }
 }
@@ -79,6 +82,11 @@ float GetFrameTime(void)
 void SetFixedFrameTime(float seconds)
 {
     desktopWindow.fixedFrameTime = (seconds > 0.0f) ? seconds : 0.0f;
+}
+
+void SetWindowFramesExact(bool exact)
+{
+    desktopWindow.framesExact = exact;
 }
 
 void SetDrawingEnabled(bool enabled)

@@ -78,7 +78,7 @@ static bool MakeTarget(void)
     glBindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture.texture, 0);
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    glBindFramebuffer(GL_FRAMEBUFFER, glObjects.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, glObjects.drawFramebuffer);
     if (status != GL_FRAMEBUFFER_COMPLETE || glGetError() != GL_NO_ERROR) {
         TraceLog(LOG_WARNING, "GL: disc picture %dx%d refused (status 0x%04X); discs are drawn as rings", frameWidth, frameHeight, status);
         DeleteDiscPictures();
@@ -100,7 +100,7 @@ static bool Repaint(const DiscRun &run)
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
     glDrawArrays(GL_TRIANGLES, run.drawnFirst, run.drawnCount);
-    glBindFramebuffer(GL_FRAMEBUFFER, glObjects.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, glObjects.drawFramebuffer);
     memcpy(picture.key, &batch.vertices[run.fanFirst], (size_t)run.fanCount * sizeof(Vertex));
     picture.keyCount = run.fanCount;
     picture.coverCount = run.coverCount;

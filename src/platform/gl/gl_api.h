@@ -20,7 +20,8 @@
 
 struct GlObjects {
     GLuint program, vao, vertexBuffer, indexBuffer, whiteTexture;
-    GLuint framebuffer, colorBuffer, depthBuffer;  // offscreen target; 0 when drawing to the window
+    GLuint framebuffer, colorBuffer, depthBuffer;  // offscreen target; 0 when there is none
+    GLuint drawFramebuffer;                        // what frames are drawn into: the target, or 0 for the window
     GLint mvpLocation;
     GLuint solidProgram;    // the fast renderer's: no texture fetch, for untextured draws
     GLuint pictureProgram;  // the fast renderer's: RGBA texels as they are

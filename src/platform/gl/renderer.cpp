@@ -81,7 +81,7 @@ void BatchFlush(void)
 
 void RendererBeginFrame(int screenWidth, int screenHeight, int framebufferWidth, int framebufferHeight)
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, glObjects.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, glObjects.drawFramebuffer);
     glViewport(0, 0, framebufferWidth, framebufferHeight);
     frame = { screenWidth, screenHeight, framebufferWidth, framebufferHeight };
     glDisable(GL_DEPTH_TEST);
@@ -139,7 +139,16 @@ void RendererEndFrame(bool offscreen)
 {
     BatchFlush();
     // Nothing swaps an offscreen frame, so start the driver on it here rather than at read-back.
-    if (offscreen) glFlush();
+    if (offscreen) {
+        glFlush();
+    } else if (glObjects.drawFramebuffer != 0) {
+        // A window's frame drawn through the target: copied to the window's back buffer, as is.
+        const int width = glObjects.targetWidth, height = glObjects.targetHeight;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, glObjects.drawFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, glObjects.drawFramebuffer);
+    }
 }
 
 bool ReadFrameRgba(unsigned char *pixels, int width, int height)

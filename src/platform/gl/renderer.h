@@ -80,6 +80,12 @@ void RendererBegin3D(Camera3D camera);  // flush; the camera over the frame begu
 void RendererEnd3D(void);                // flush; back to the frame's 2D pixels, depth test off
 void RendererClear(Color color);
 void RendererEndFrame(bool offscreen);  // flush; offscreen also hands the frame to the driver
+// A live window's frames go straight to its own framebuffer, where llvmpipe settles a few depth
+// ties otherwise than in a framebuffer object. Through the target, they are drawn in an offscreen
+// target of the window's size (made on first use, remade for a new size) and copied to the window
+// by RendererEndFrame: the pixels an offscreen window draws. Set before a frame begins. False,
+// after a WARNING, when the target cannot be made; frames then go to the window.
+bool RendererDrawWindowThroughTarget(bool through, int framebufferWidth, int framebufferHeight);
 
 // The texture that mirrors the shared glyph atlas (text.cpp); glyphs go up as text is drawn.
 bool CreateFontTexture(void);  // logs FATAL and returns false when GL refuses it

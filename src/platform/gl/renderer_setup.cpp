@@ -167,7 +167,16 @@ static void CreateBuffers(void)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 }
 
-static bool CreateOffscreenTarget(int width, int height)
+static void DeleteOffscreenTarget(void)
+{
+    if (glObjects.framebuffer != 0) glDeleteFramebuffers(1, &glObjects.framebuffer);
+    if (glObjects.colorBuffer != 0) glDeleteRenderbuffers(1, &glObjects.colorBuffer);
+    if (glObjects.depthBuffer != 0) glDeleteRenderbuffers(1, &glObjects.depthBuffer);
+    glObjects.framebuffer = glObjects.colorBuffer = glObjects.depthBuffer = 0;
+    glObjects.targetWidth = glObjects.targetHeight = 0;
+}
+
+static bool CreateOffscreenTarget(int width, int height, int failureLevel)
 {
     glGenRenderbuffers(1, &glObjects.colorBuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, glObjects.colorBuffer);
@@ -182,7 +191,7 @@ static bool CreateOffscreenTarget(int width, int height)
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, glObjects.depthBuffer);
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        TraceLog(LOG_FATAL, "GL: offscreen framebuffer %dx%d incomplete (status 0x%04X)", width, height, status);
+        TraceLog(failureLevel, "GL: offscreen framebuffer %dx%d incomplete (status 0x%04X)", width, height, status);
         return false;
     }
     glObjects.targetWidth = width;
@@ -211,7 +220,8 @@ bool RendererInit(int framebufferWidth, int framebufferHeight, bool offscreen)
     if (!CreateProgram()) return false;
     CreateBuffers();
     if (!CreateFontTexture()) return false;
-    if (offscreen && !CreateOffscreenTarget(framebufferWidth, framebufferHeight)) return false;
+    if (offscreen && !CreateOffscreenTarget(framebufferWidth, framebufferHeight, LOG_FATAL)) return false;
+    glObjects.drawFramebuffer = glObjects.framebuffer;
 
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -227,6 +237,22 @@ bool RendererInit(int framebufferWidth, int framebufferHeight, bool offscreen)
         TraceLog(LOG_FATAL, "GL: renderer set-up failed (glGetError 0x%04X)", error);
         return false;
     }
+    return true;
+}
+
+bool RendererDrawWindowThroughTarget(bool through, int framebufferWidth, int framebufferHeight)
+{
+    glObjects.drawFramebuffer = 0;
+    if (!through) return true;
+    if (glObjects.framebuffer == 0 || framebufferWidth != glObjects.targetWidth || framebufferHeight != glObjects.targetHeight) {
+        DeleteOffscreenTarget();
+        if (!CreateOffscreenTarget(framebufferWidth, framebufferHeight, LOG_WARNING)) {
+            DeleteOffscreenTarget();
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            return false;
+        }
+    }
+    glObjects.drawFramebuffer = glObjects.framebuffer;
     return true;
 }
 
@@ -259,9 +285,7 @@ void RendererShutdown(void)
     batch.vertexCount = 0;
     batch.commandCount = 0;
     DeleteDiscPictures();
-    if (glObjects.framebuffer != 0) glDeleteFramebuffers(1, &glObjects.framebuffer);
-    if (glObjects.colorBuffer != 0) glDeleteRenderbuffers(1, &glObjects.colorBuffer);
-    if (glObjects.depthBuffer != 0) glDeleteRenderbuffers(1, &glObjects.depthBuffer);
+    DeleteOffscreenTarget();
     DeleteFontTexture();
     if (glObjects.whiteTexture != 0) glDeleteTextures(1, &glObjects.whiteTexture);
     if (glObjects.indexBuffer != 0) glDeleteBuffers(1, &glObjects.indexBuffer);

@@ -185,6 +185,7 @@ float GetFrameTime(void)
 
 void SetFixedFrameTime(float seconds) { fixedFrameTime = seconds; }
 void SetDrawingEnabled(bool enabled) { drawingEnabled = enabled; }
+void SetWindowFramesExact(bool) {}
 
 bool SaveScreenPng(const char *fileName)
 {

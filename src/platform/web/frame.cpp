@@ -55,6 +55,9 @@ void SetFixedFrameTime(float seconds)
     webWindow.fixedFrameTime = (seconds > 0.0f) ? seconds : 0.0f;
 }
 
+// A canvas's drawing buffer draws what a framebuffer object does: every frame is exact.
+void SetWindowFramesExact(bool) {}
+
 void SetDrawingEnabled(bool enabled)
 {
     // Whatever was submitted while drawing was on is drawn, not left for a later frame.
