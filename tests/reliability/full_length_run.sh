@@ -10,10 +10,11 @@
 # here the whole process is watched, GL driver included. With llvmpipe the driver grows in steps
 # the first time a section draws something new (it compiles code for each new pipeline state, and
 # its per-frame scene memory follows the busiest frame so far): 0.7 to 1.6 MB over the show in
-# four runs, nearly all of it as the sun rises and the tunnel begins. So a steady leak is looked
-# for where nothing new is drawn for long, from 1 s up to the stall (about 3,500 frames of title,
-# road, skyline and petals: 150 bytes a frame would fail it), and the whole show gets room for the
-# driver's steps.
+# five runs, nearly all of it as the sun rises and the tunnel begins; before the stall, at most
+# 24 kB. So a steady leak is looked for from 1 s up to the stall (title, road, skyline, petals),
+# and the whole show gets room for the driver's steps. A leak of a kilobyte a frame fails both
+# (measured: +2.9 MB by the stall, +6.9 MB in all). Small ones do not show here: the heap the driver
+# keeps mapped takes up about a megabyte unseen (160 bytes a frame passed, measured).
 # Usage: full_length_run.sh PROGRAM TRACK
 set -euo pipefail
 program=$(realpath "$1")
