@@ -45,6 +45,15 @@ PRELUDE = """<script>
 </script>"""
 
 
+DESCRIBE_PAGE = """(() => {
+  const page = window.quillonPage;
+  const audio = page && page.audio;
+  return JSON.stringify({ state: document.body && document.body.dataset.state, visibility: document.visibilityState,
+    showTime: page && page.showTime, audio: audio ? [audio.state, audio.currentTime] : null, silent: !!(page && page.silent),
+    notice: (document.getElementById('notice') || {}).textContent, console: (window.__console || []).slice(-6) });
+})()"""
+
+
 class BrowserError(Exception):
     pass
 
@@ -80,8 +89,15 @@ class PageBase:
             if value:
                 return value
             if time.monotonic() > deadline:
-                raise AssertionError(f"timed out after {timeout} s waiting for {expression}")
+                raise AssertionError(f"timed out after {timeout} s waiting for {expression}; the page: {self.describe()}")
             time.sleep(0.05)
+
+    def describe(self):
+        """The page's state, show time, audio and last console lines, for a failure's message."""
+        try:
+            return self.evaluate(DESCRIBE_PAGE)
+        except Exception as error:  # a page gone or hung says so instead
+            return f"not readable ({error})"
 
     def state(self):
         return self.evaluate("document.body ? document.body.dataset.state : ''")

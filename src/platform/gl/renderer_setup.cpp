@@ -67,54 +67,72 @@ static const char *const MASK_FRAGMENT_SHADER = FRAGMENT_SHADER_RUNNING(
 // Disc pictures (disc_picture.cpp) are RGBA, copied as they are.
 static const char *const PICTURE_FRAGMENT_SHADER = FRAGMENT_SHADER_WRITING("texture(texture0, fragTexCoord)");
 
-static GLuint CompileShader(GLenum type, const char *source)
+// Compiling and linking are only started here: asking how they went waits for the driver (in a
+// browser, a round trip to its GPU process for each question), so every program is started first
+// and asked about after, while the driver works through them.
+static GLuint StartShader(GLenum type, const char *source)
 {
     GLuint shader = glCreateShader(type);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        char log[512];
-        glGetShaderInfoLog(shader, (GLsizei)sizeof(log), nullptr, log);
-        TraceLog(LOG_FATAL, "GL: glCompileShader failed: %s", log);
-        glDeleteShader(shader);
-        return 0;
-    }
     return shader;
 }
 
-static GLuint LinkProgram(const char *fragmentSource)
+static GLuint StartProgram(GLuint vertex, GLuint fragment)
 {
-    GLuint vertex = CompileShader(GL_VERTEX_SHADER, VERTEX_SHADER);
-    GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, fragmentSource);
-    if (vertex == 0 || fragment == 0) return 0;
     GLuint program = glCreateProgram();
     glAttachShader(program, vertex);
     glAttachShader(program, fragment);
     glLinkProgram(program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
+    return program;
+}
+
+static bool ShaderCompiled(GLuint shader)
+{
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok == GL_TRUE) return true;
+    char log[512];
+    glGetShaderInfoLog(shader, (GLsizei)sizeof(log), nullptr, log);
+    TraceLog(LOG_FATAL, "GL: glCompileShader failed: %s", log);
+    return false;
+}
+
+// A program that failed to link is explained by its shaders' logs, or by its own.
+static bool ProgramLinked(GLuint program, GLuint vertex, GLuint fragment)
+{
     GLint ok = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (ok != GL_TRUE) {
+    if (ok == GL_TRUE) {
+        glUseProgram(program);
+        glUniform1i(glGetUniformLocation(program, "texture0"), 0);
+        return true;
+    }
+    if (ShaderCompiled(vertex) && ShaderCompiled(fragment)) {
         char log[512];
         glGetProgramInfoLog(program, (GLsizei)sizeof(log), nullptr, log);
         TraceLog(LOG_FATAL, "GL: glLinkProgram failed: %s", log);
-        glDeleteProgram(program);
-        return 0;
     }
-    glUseProgram(program);
-    glUniform1i(glGetUniformLocation(program, "texture0"), 0);
-    return program;
+    return false;
 }
 
 static bool CreateProgram(void)
 {
-    if ((glObjects.program = LinkProgram(FRAGMENT_SHADER)) == 0) return false;
-    if ((glObjects.solidProgram = LinkProgram(SOLID_FRAGMENT_SHADER)) == 0) return false;
-    if ((glObjects.pictureProgram = LinkProgram(PICTURE_FRAGMENT_SHADER)) == 0) return false;
-    if ((glObjects.maskProgram = LinkProgram(MASK_FRAGMENT_SHADER)) == 0) return false;
+    constexpr int PROGRAM_COUNT = 4;
+    GLuint *const programs[PROGRAM_COUNT] = { &glObjects.program, &glObjects.solidProgram, &glObjects.pictureProgram, &glObjects.maskProgram };
+    const char *const fragmentSources[PROGRAM_COUNT] = { FRAGMENT_SHADER, SOLID_FRAGMENT_SHADER, PICTURE_FRAGMENT_SHADER, MASK_FRAGMENT_SHADER };
+    GLuint fragments[PROGRAM_COUNT];
+    const GLuint vertex = StartShader(GL_VERTEX_SHADER, VERTEX_SHADER);
+    for (int i = 0; i < PROGRAM_COUNT; i++) {
+        fragments[i] = StartShader(GL_FRAGMENT_SHADER, fragmentSources[i]);
+        *programs[i] = StartProgram(vertex, fragments[i]);
+    }
+    bool linked = true;
+    for (int i = 0; i < PROGRAM_COUNT && linked; i++) linked = ProgramLinked(*programs[i], vertex, fragments[i]);
+    // Attached shaders go with their programs; RendererShutdown deletes the programs on failure.
+    for (int i = 0; i < PROGRAM_COUNT; i++) glDeleteShader(fragments[i]);
+    glDeleteShader(vertex);
+    if (!linked) return false;
     glUseProgram(glObjects.program);  // the textured program stays in use between flushes
     glObjects.mvpLocation = glGetUniformLocation(glObjects.program, "mvp");
     glObjects.solidMvpLocation = glGetUniformLocation(glObjects.solidProgram, "mvp");

@@ -71,6 +71,9 @@ static bool CreateContext(void)
     attributes.antialias = EM_FALSE;  // the desktop draws without multisampling
     attributes.preserveDrawingBuffer = webWindow.fixedSize ? EM_TRUE : EM_FALSE;  // a single frame stays readable
     attributes.failIfMajorPerformanceCaveat = EM_FALSE;
+    // The renderer uses WebGL2 alone; enabling every extension the browser offers, one by one,
+    // took tens of milliseconds before the first picture.
+    attributes.enableExtensionsByDefault = EM_FALSE;
     const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(CANVAS, &attributes);
     if (context <= 0) {
         const int offered = OfferedWebGlVersion();
@@ -107,9 +110,8 @@ static EM_BOOL OnContextLost(int, const void *, void *)
 static EM_BOOL OnContextRestored(int, const void *, void *)
 {
     // Every GL object of the lost context is gone: the renderer's tables are emptied (deleting
-    // dead objects does nothing) and a new handle on the restored context gets new ones, with the
-    // extensions emscripten enables on a new context. Freeing the old handle drops the canvas's
-    // event callbacks too, so they are set again.
+    // dead objects does nothing) and a new handle on the restored context gets new ones. Freeing
+    // the old handle drops the canvas's event callbacks too, so they are set again.
     RendererShutdown();
     while (glGetError() != GL_NO_ERROR) {
         // the deletions above refer to the lost context's objects: WebGL notes each as an error
