@@ -110,7 +110,7 @@
   // as the desktop does without a sound card.
   page.clock = {
     source: null, startContext: 0, offset: 0, lastRaw: -1, lastRawAt: 0, reported: 0,
-    ran: false, silentZero: 0, heldSince: -1, held: 0,
+    ran: false, silentZero: 0, heldSince: -1, held: 0, volume: 1, gain: null,
     start(offset) {
       this.stop();
       Object.assign(this, { offset, lastRaw: -1, reported: offset, ran: false, heldSince: -1, held: 0 });
@@ -120,7 +120,7 @@
       }
       const source = page.audio.createBufferSource();
       source.buffer = page.song;
-      source.connect(page.audio.destination);
+      source.connect(this.output());
       source.start(0, offset);
       this.source = source;
       this.startContext = page.audio.currentTime;
@@ -130,6 +130,23 @@
       this.source.stop();
       this.source.disconnect();
       this.source = null;
+    },
+    // Where the source plays into: the output itself at full volume, else a gain node of the
+    // context playing it (made anew for a new context).
+    output() {
+      if (this.volume === 1) return page.audio.destination;
+      if (!this.gain || this.gain.context !== page.audio) {
+        this.gain = page.audio.createGain();
+        this.gain.connect(page.audio.destination);
+      }
+      this.gain.gain.value = this.volume;
+      return this.gain;
+    },
+    setVolume(volume) {
+      this.volume = volume;
+      if (!this.source) return;
+      this.source.disconnect();
+      this.source.connect(this.output());
     },
     goSilent() {
       this.stop();

@@ -2,16 +2,11 @@
 // frame against --shot of the same show time and size: lossless to the bit, audio included,
 // master by PSNR in RGB. And the containers each quality refuses.
 #include "program_run.h"
+#include "video_decode.h"
 
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
 
 #include <array>
 #include <cmath>
@@ -31,101 +26,6 @@ const int SONG_RATE = 37800;
 const int SONG_CHANNELS = 2;
 const double SONG_SECONDS = 131.2;
 const double MASTER_MIN_PSNR = 45.0;
-
-// What a capture holds, decoded: its frames as RGBA, top row first, and integer audio (FLAC)
-// interleaved, left-aligned in 32 bits as libsndfile reads any integer file.
-struct Decoded {
-    std::vector<Image> frames;
-    AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
-    int profile = 0;
-    AVCodecID audioCodec = AV_CODEC_ID_NONE;
-    int sampleRate = 0, channels = 0;
-    std::vector<int32_t> samples;
-};
-
-// Any decoded picture to 8-bit RGBA. Planar GBR (RGB H.264) is copied byte for byte, so a
-// lossless capture is compared with nothing in between; YUV goes through libswscale's exact
-// BT.709 limited-range conversion.
-Image ToRgba(const AVFrame *frame)
-{
-    Image image;
-    image.width = frame->width;
-    image.height = frame->height;
-    image.rgba.assign((size_t)frame->width * (size_t)frame->height * 4, 255);
-    if (frame->format == AV_PIX_FMT_GBRP) {
-        for (int y = 0; y < frame->height; y++) {
-            for (int x = 0; x < frame->width; x++) {
-                unsigned char *p = &image.rgba[((size_t)y * (size_t)frame->width + (size_t)x) * 4];
-                p[0] = frame->data[2][(size_t)y * (size_t)frame->linesize[2] + (size_t)x];
-                p[1] = frame->data[0][(size_t)y * (size_t)frame->linesize[0] + (size_t)x];
-                p[2] = frame->data[1][(size_t)y * (size_t)frame->linesize[1] + (size_t)x];
-            }
-        }
-        return image;
-    }
-    SwsContext *converter = sws_getContext(frame->width, frame->height, (AVPixelFormat)frame->format, frame->width, frame->height,
-                                           AV_PIX_FMT_RGBA, SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_BITEXACT, nullptr,
-                                           nullptr, nullptr);
-    const int *bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(converter, bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
-    uint8_t *planes[1] = { image.rgba.data() };
-    int strides[1] = { frame->width * 4 };
-    sws_scale(converter, frame->data, frame->linesize, 0, frame->height, planes, strides);
-    sws_freeContext(converter);
-    return image;
-}
-
-Decoded Decode(const fs::path &path)
-{
-    Decoded out;
-    AVFormatContext *container = nullptr;
-    if (avformat_open_input(&container, path.c_str(), nullptr, nullptr) < 0) return out;
-    avformat_find_stream_info(container, nullptr);
-    std::vector<AVCodecContext *> decoders(container->nb_streams);
-    for (unsigned i = 0; i < container->nb_streams; i++) {
-        const AVCodecParameters *parameters = container->streams[i]->codecpar;
-        decoders[i] = avcodec_alloc_context3(avcodec_find_decoder(parameters->codec_id));
-        avcodec_parameters_to_context(decoders[i], parameters);
-        avcodec_open2(decoders[i], nullptr, nullptr);
-        if (parameters->codec_type == AVMEDIA_TYPE_VIDEO) {
-            out.pixelFormat = (AVPixelFormat)parameters->format;
-            out.profile = parameters->profile;
-        } else {
-            out.audioCodec = parameters->codec_id;
-            out.sampleRate = parameters->sample_rate;
-            out.channels = parameters->ch_layout.nb_channels;
-        }
-    }
-    AVPacket *packet = av_packet_alloc();
-    AVFrame *frame = av_frame_alloc();
-    auto drain = [&](unsigned stream) {
-        while (avcodec_receive_frame(decoders[stream], frame) == 0) {
-            if (decoders[stream]->codec_type == AVMEDIA_TYPE_VIDEO) {
-                out.frames.push_back(ToRgba(frame));
-            } else {
-                const size_t count = (size_t)frame->nb_samples * (size_t)out.channels;
-                for (size_t i = 0; i < count; i++) {
-                    if (frame->format == AV_SAMPLE_FMT_S16) out.samples.push_back((int32_t)((const int16_t *)frame->data[0])[i] * 65536);
-                    if (frame->format == AV_SAMPLE_FMT_S32) out.samples.push_back(((const int32_t *)frame->data[0])[i]);
-                }
-            }
-        }
-    };
-    while (av_read_frame(container, packet) == 0) {
-        const unsigned stream = (unsigned)packet->stream_index;
-        if (stream < decoders.size() && avcodec_send_packet(decoders[stream], packet) == 0) drain(stream);
-        av_packet_unref(packet);
-    }
-    for (unsigned i = 0; i < decoders.size(); i++) {
-        avcodec_send_packet(decoders[i], nullptr);
-        drain(i);
-        avcodec_free_context(&decoders[i]);
-    }
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avformat_close_input(&container);
-    return out;
-}
 
 // Colour bytes that differ, and where the first one is.
 std::string CountDifferences(const Image &a, const Image &b)
@@ -209,7 +109,7 @@ protected:
         ProgramRun run = RunProgram(std::string("--capture ") + file + " --quality " + quality + " --size " + SIZE + " " + range,
                                     directory, "env -u DISPLAY SDL_AUDIODRIVER=none");
         EXPECT_EQ(run.status, 0) << run.output;
-        Decoded decoded = Decode(directory / file);
+        Decoded decoded = Decode(directory / file, { 0, FRAMES - 1 }, ToRgbaBy::EXACT);
         fs::remove(directory / file);
         return decoded;
     }
@@ -225,9 +125,10 @@ TEST_F(CaptureQuality, LosslessEqualsShotsAndSongBitForBit)
         SCOPED_TRACE(std::string("show time ") + TIMES[t]);
         const Decoded video = Capture(TIMES[t], "lossless", "out.mkv");
         EXPECT_EQ(video.pixelFormat, AV_PIX_FMT_GBRP);
-        ASSERT_EQ(video.frames.size(), (size_t)FRAMES);
-        EXPECT_EQ(CountDifferences(video.frames[0], shots[t][0]), "");
-        EXPECT_EQ(CountDifferences(video.frames[FRAMES - 1], shots[t][1]), "");
+        EXPECT_EQ(video.frames, FRAMES);
+        ASSERT_EQ(video.kept.size(), 2u);
+        EXPECT_EQ(CountDifferences(video.kept[0], shots[t][0]), "");
+        EXPECT_EQ(CountDifferences(video.kept[1], shots[t][1]), "");
 
         // The song's own samples from the range's first show time, as many as the range lasts.
         EXPECT_EQ(video.audioCodec, AV_CODEC_ID_FLAC);
@@ -250,8 +151,9 @@ TEST_F(CaptureQuality, MasterKeepsTheColourOfEveryFrame)
         EXPECT_EQ(video.pixelFormat, AV_PIX_FMT_YUV444P);
         EXPECT_EQ(video.profile, FF_PROFILE_H264_HIGH_444_PREDICTIVE);
         EXPECT_EQ(video.audioCodec, AV_CODEC_ID_AAC);
-        ASSERT_EQ(video.frames.size(), (size_t)FRAMES);
-        const double psnr[2] = { Psnr(video.frames[0], shots[t][0]), Psnr(video.frames[FRAMES - 1], shots[t][1]) };
+        EXPECT_EQ(video.frames, FRAMES);
+        ASSERT_EQ(video.kept.size(), 2u);
+        const double psnr[2] = { Psnr(video.kept[0], shots[t][0]), Psnr(video.kept[1], shots[t][1]) };
         printf("master at %s s: %.2f dB, %.2f dB\n", TIMES[t], psnr[0], psnr[1]);
         EXPECT_GE(psnr[0], MASTER_MIN_PSNR);
         EXPECT_GE(psnr[1], MASTER_MIN_PSNR);
@@ -290,7 +192,7 @@ TEST(CaptureLosslessAudio, KeepsEachIntegerWidth)
         ProgramRun run = RunProgram("--capture out.mkv --quality lossless --from 0.5 --to 0.6 --size 64x36", directory,
                                     "env -u DISPLAY SDL_AUDIODRIVER=none");
         ASSERT_EQ(run.status, 0) << run.output;
-        const Decoded decoded = Decode(directory / "out.mkv");
+        const Decoded decoded = Decode(directory / "out.mkv", {});
         EXPECT_EQ(decoded.sampleRate, c.rate);
         ASSERT_EQ(decoded.channels, c.channels);
         const size_t first = (size_t)c.rate / 2 * (size_t)c.channels, count = (size_t)c.rate / 10 * (size_t)c.channels;

@@ -1,5 +1,5 @@
 // Decoding a video file the program wrote, with FFmpeg: its frames (those asked for kept as RGBA)
-// and its first audio channel.
+// and its audio.
 #pragma once
 
 #include "program_run.h"
@@ -13,24 +13,44 @@ extern "C" {
 #include <vector>
 
 // What a video file holds, decoded: its video frames (those asked for kept as RGBA) and its
-// first audio channel.
+// audio, float (AAC) as its first channel, integer (FLAC) as all of it.
 struct Decoded {
     int width = 0, height = 0, frames = 0;
     AVRational frameRate{ 0, 1 };
+    AVPixelFormat pixelFormat = AV_PIX_FMT_NONE;
+    int profile = 0;
     double videoSeconds = 0.0, audioSeconds = 0.0;  // the streams' durations
+    AVCodecID audioCodec = AV_CODEC_ID_NONE;
     int sampleRate = 0, channels = 0;
-    std::vector<float> left;
+    std::vector<float> left;       // planar float audio: the first channel
+    std::vector<int32_t> samples;  // integer audio, interleaved, left-aligned in 32 bits as libsndfile reads it
     std::vector<Image> kept;
 };
 
-inline Image ToRgba(const AVFrame *frame)
+// How pictures become RGBA: smoothly, as a player shows them, or exactly, for comparisons to
+// the bit: planar GBR (RGB H.264) byte for byte and YUV without interpolation or dither.
+enum class ToRgbaBy { SMOOTHING, EXACT };
+
+inline Image ToRgba(const AVFrame *frame, ToRgbaBy by)
 {
     Image image;
     image.width = frame->width;
     image.height = frame->height;
-    image.rgba.resize((size_t)frame->width * (size_t)frame->height * 4);
+    image.rgba.assign((size_t)frame->width * (size_t)frame->height * 4, 255);
+    if (frame->format == AV_PIX_FMT_GBRP) {
+        for (int y = 0; y < frame->height; y++) {
+            for (int x = 0; x < frame->width; x++) {
+                unsigned char *p = &image.rgba[((size_t)y * (size_t)frame->width + (size_t)x) * 4];
+                p[0] = frame->data[2][(size_t)y * (size_t)frame->linesize[2] + (size_t)x];
+                p[1] = frame->data[0][(size_t)y * (size_t)frame->linesize[0] + (size_t)x];
+                p[2] = frame->data[1][(size_t)y * (size_t)frame->linesize[1] + (size_t)x];
+            }
+        }
+        return image;
+    }
+    const int flags = (by == ToRgbaBy::EXACT) ? SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_BITEXACT : SWS_BILINEAR;
     SwsContext *converter = sws_getContext(frame->width, frame->height, (AVPixelFormat)frame->format, frame->width, frame->height,
-                                           AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                           AV_PIX_FMT_RGBA, flags, nullptr, nullptr, nullptr);
     const int *bt709 = sws_getCoefficients(SWS_CS_ITU709);
     sws_setColorspaceDetails(converter, bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
     uint8_t *planes[1] = { image.rgba.data() };
@@ -40,20 +60,28 @@ inline Image ToRgba(const AVFrame *frame)
     return image;
 }
 
-inline void Collect(Decoded *out, const AVFrame *frame, bool video, const std::vector<int> &keep)
+inline void Collect(Decoded *out, const AVFrame *frame, bool video, const std::vector<int> &keep, ToRgbaBy by)
 {
     if (video) {
         for (int index : keep) {
-            if (index == out->frames) out->kept.push_back(ToRgba(frame));
+            if (index == out->frames) out->kept.push_back(ToRgba(frame, by));
         }
         out->frames++;
         return;
     }
-    const float *left = (const float *)frame->data[0];  // AAC decodes to planar float
-    out->left.insert(out->left.end(), left, left + frame->nb_samples);
+    if (frame->format == AV_SAMPLE_FMT_FLTP) {
+        const float *left = (const float *)frame->data[0];
+        out->left.insert(out->left.end(), left, left + frame->nb_samples);
+        return;
+    }
+    const size_t count = (size_t)frame->nb_samples * (size_t)out->channels;
+    for (size_t i = 0; i < count; i++) {
+        if (frame->format == AV_SAMPLE_FMT_S16) out->samples.push_back((int32_t)((const int16_t *)frame->data[0])[i] * 65536);
+        if (frame->format == AV_SAMPLE_FMT_S32) out->samples.push_back(((const int32_t *)frame->data[0])[i]);
+    }
 }
 
-inline Decoded Decode(const fs::path &path, const std::vector<int> &keep)
+inline Decoded Decode(const fs::path &path, const std::vector<int> &keep, ToRgbaBy by = ToRgbaBy::SMOOTHING)
 {
     Decoded out;
     AVFormatContext *container = nullptr;
@@ -72,8 +100,11 @@ inline Decoded Decode(const fs::path &path, const std::vector<int> &keep)
             out.width = parameters->width;
             out.height = parameters->height;
             out.frameRate = container->streams[i]->avg_frame_rate;
+            out.pixelFormat = (AVPixelFormat)parameters->format;
+            out.profile = parameters->profile;
         } else {
             out.audioSeconds = seconds;
+            out.audioCodec = parameters->codec_id;
             out.sampleRate = parameters->sample_rate;
             out.channels = parameters->ch_layout.nb_channels;
         }
@@ -82,7 +113,7 @@ inline Decoded Decode(const fs::path &path, const std::vector<int> &keep)
     AVFrame *frame = av_frame_alloc();
     auto drain = [&](unsigned stream) {
         bool video = decoders[stream]->codec_type == AVMEDIA_TYPE_VIDEO;
-        while (avcodec_receive_frame(decoders[stream], frame) == 0) Collect(&out, frame, video, keep);
+        while (avcodec_receive_frame(decoders[stream], frame) == 0) Collect(&out, frame, video, keep, by);
     };
     while (av_read_frame(container, packet) == 0) {
         unsigned stream = (unsigned)packet->stream_index;

@@ -161,7 +161,7 @@ class Page(PageBase):
 
     # DOM key and code, and the virtual key code, of the keys the tests press.
     KEYS = {" ": ("Space", 32), "Home": ("Home", 36), "ArrowLeft": ("ArrowLeft", 37), "ArrowRight": ("ArrowRight", 39),
-            "l": ("KeyL", 76), ".": ("Period", 190), ",": ("Comma", 188)}
+            "l": ("KeyL", 76), "m": ("KeyM", 77), ".": ("Period", 190), ",": ("Comma", 188)}
     KEYS.update({str(d): (f"Digit{d}", 48 + d) for d in range(10)})
 
     def press_key(self, key):

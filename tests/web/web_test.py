@@ -189,6 +189,16 @@ class BrowserCase(unittest.TestCase):
         page.click(WIDTH // 2, HEIGHT // 2)
         self.assertEqual(self.wait_for_state(page, ["playing", "error"], 10), "playing")
 
+    def start_with_music(self, after_seconds):
+        """A new page whose show plays, with the music's reads noted, once the audio runs and the
+        show is past after_seconds."""
+        page = self.open()
+        self.assertEqual(self.wait_for_state(page, ["ready", "error"]), "ready", page.console_lines())
+        page.evaluate(NOTE_MUSIC_READS)
+        self.start_show(page)
+        page.wait_for(f"quillonPage.audio.state === 'running' && window.quillonShowTime() > {after_seconds}", 20)
+        return page
+
     def expect_error(self, page, *fragments):
         self.assertEqual(self.wait_for_state(page, ["error", "ready", "shot"]), "error")
         message = page.evaluate("document.getElementById('message').textContent")
@@ -332,11 +342,7 @@ class LiveTest(BrowserCase):
         page.close()
 
     def test_in_step_on_the_first_frames_after_being_hidden(self):
-        page = self.open()
-        self.assertEqual(self.wait_for_state(page, ["ready", "error"]), "ready", page.console_lines())
-        page.evaluate(NOTE_MUSIC_READS)
-        self.start_show(page)
-        page.wait_for("quillonPage.audio.state === 'running' && window.quillonShowTime() > 1", 20)
+        page = self.start_with_music(1)
         page.evaluate(NOTE_FIRST_FRAMES_BACK % FRAMES_BACK)
         page.hide()
         page.wait_for("document.visibilityState === 'hidden'", 10)
@@ -681,6 +687,25 @@ SCREEN_COMPARE_SCRIPT = COMPARE_SCRIPT.replace(
 HUD_CORNER = (480, 90)
 
 
+# Notes where the playing source sends its sound, and reads it back: 1 for the output itself, a
+# gain node's level for one of the playing context, -1 for nothing yet, -2 for anything else.
+NOTE_SOURCE_OUTPUT_PRELUDE = """<script>
+(() => {
+  const connect = AudioBufferSourceNode.prototype.connect;
+  AudioBufferSourceNode.prototype.connect = function (target, ...rest) {
+    window.__sourceOut = target;
+    return connect.call(this, target, ...rest);
+  };
+})();
+</script>"""
+SOURCE_LEVEL = """(() => {
+  const out = window.__sourceOut;
+  if (!out) return -1;
+  if (out === quillonPage.audio.destination) return 1;
+  return out instanceof GainNode && out.context === quillonPage.audio ? out.gain.value : -2;
+})()"""
+
+
 class ControlsTest(BrowserCase):
     def paused_at(self, page, seconds):
         page.wait_for(f"quillonPage.controls.paused && Math.abs(window.quillonShowTime() - {seconds}) < 1e-4", 10)
@@ -732,6 +757,28 @@ class ControlsTest(BrowserCase):
                 self.assertGreater(result["lit"], result["total"] // 200)
         page.close()
 
+    def test_music_off_and_on(self):
+        # M turns the music off and on, a seek's new source keeps it off, and a show played again
+        # starts with it on, as its control bar says.
+        self.site.extra_prelude = NOTE_SOURCE_OUTPUT_PRELUDE
+        page = self.start_with_music(1)
+        self.assertEqual(page.evaluate(SOURCE_LEVEL), 1)
+        for key, muted, seconds, level in [("m", True, 1, 0), ("l", True, 11, 0), ("m", False, 11, 1), ("m", True, 11, 0)]:
+            with self.subTest(key=key, muted=muted):
+                page.press_key(key)
+                page.wait_for(f"quillonPage.controls.muted === {str(muted).lower()} && window.quillonShowTime() > {seconds}", 10)
+                self.assertEqual(page.evaluate(SOURCE_LEVEL), level)
+        page.evaluate("document.fullscreenElement ? document.exitFullscreen() : null")
+        page.wait_for("document.fullscreenElement === null", 10)
+        page.press_escape()
+        self.assertEqual(self.wait_for_state(page, ["ended", "error"], 10), "ended")
+        page.click(WIDTH // 2, HEIGHT // 2)
+        self.assertEqual(self.wait_for_state(page, ["playing", "error"], 10), "playing")
+        page.wait_for("window.quillonShowTime() > 0.2", 20)
+        self.assertFalse(page.evaluate("quillonPage.controls.muted"))
+        self.assertEqual(page.evaluate(SOURCE_LEVEL), 1)
+        page.close()
+
     def test_hud_from_the_query(self):
         # ?hud draws the display in the top left corner; the rest of the frame is --shot's.
         os.makedirs(OUT, exist_ok=True)
@@ -749,11 +796,7 @@ class ControlsTest(BrowserCase):
         page.close()
 
     def test_music_in_step_after_a_seek_and_a_pause(self):
-        page = self.open()
-        self.assertEqual(self.wait_for_state(page, ["ready", "error"]), "ready", page.console_lines())
-        page.evaluate(NOTE_MUSIC_READS)
-        self.start_show(page)
-        page.wait_for("quillonPage.audio.state === 'running' && window.quillonShowTime() > 2", 20)
+        page = self.start_with_music(2)
         for what, keys in [("seek", ["l"]), ("pause and play", [" ", " "])]:
             with self.subTest(what):
                 before = page.evaluate("window.quillonShowTime()")

@@ -21,32 +21,11 @@ EM_JS(void, SuspendAudio, (void), { if (quillonPage.audio) quillonPage.audio.sus
 EM_JS(void, StartSong, (double offset), { quillonPage.clock.start(offset); });
 EM_JS(void, StopSong, (void), { quillonPage.clock.stop(); });
 EM_JS(double, SongPosition, (void), { return quillonPage.clock.position(); });
-// The playing source goes through a gain node of its own, made when a volume is first set.
-EM_JS(void, SetSongVolume, (double volume), {
-    const page = quillonPage;
-    if (!page.audio) return;
-    if (!page.gain) {
-        page.gain = page.audio.createGain();
-        page.gain.connect(page.audio.destination);
-    }
-    page.gain.gain.value = volume;
-    const source = page.clock.source;
-    if (source) {
-        source.disconnect();
-        source.connect(page.gain);
-    }
-});
+EM_JS(void, SetSongVolume, (double volume), { quillonPage.clock.setVolume(volume); });
 
 // The page plays one stream; while paused its position is held here and the source is stopped.
 static bool paused;
 static double heldSeconds;
-static float volume = 1.0f;
-
-static void StartSongAt(double seconds)
-{
-    StartSong(seconds);
-    if (volume != 1.0f) SetSongVolume((double)volume);
-}
 
 bool CheckMusicFile(const char *, char *why, int whySize)
 {
@@ -77,6 +56,7 @@ Music LoadMusicStream(const char *fileName)
         TraceLog(LOG_WARNING, "FILEIO: [%s] Music file not loaded by the page", fileName);
         return Music{ 0, 0, 0, false, nullptr };
     }
+    SetSongVolume(1.0);  // every stream starts at full volume, a muted show's next one too
     return Music{ (unsigned int)SongFrames(), (unsigned int)SongRate(), (unsigned int)SongChannels(), true, &pageSong };
 }
 
@@ -95,7 +75,7 @@ void PlayMusicStream(Music music)
 {
     if (music.ctxData == nullptr) return;
     paused = false;
-    StartSongAt(0.0);
+    StartSong(0.0);
 }
 
 void StopMusicStream(Music music)
@@ -110,7 +90,7 @@ void SeekMusicStream(Music music, float position)
     if (music.ctxData == nullptr) return;
     const double seconds = position > 0.0f ? (double)position : 0.0;
     if (paused) heldSeconds = seconds;
-    else StartSongAt(seconds);
+    else StartSong(seconds);
 }
 
 void PauseMusicStream(Music music)
@@ -125,14 +105,13 @@ void ResumeMusicStream(Music music)
 {
     if (music.ctxData == nullptr || !paused) return;
     paused = false;
-    StartSongAt(heldSeconds);
+    StartSong(heldSeconds);
 }
 
 void SetMusicVolume(Music music, float newVolume)
 {
     if (music.ctxData == nullptr) return;
-    volume = newVolume < 0.0f ? 0.0f : newVolume > 1.0f ? 1.0f : newVolume;
-    SetSongVolume((double)volume);
+    SetSongVolume(newVolume < 0.0f ? 0.0 : newVolume > 1.0f ? 1.0 : (double)newVolume);
 }
 
 void UpdateMusicStream(Music)
