@@ -11,6 +11,9 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <cstring>
+#include <string>
+
 namespace {
 
 void Seek(benchmark::State &state, int frame)
@@ -30,25 +33,55 @@ void FullReplay(benchmark::State &state, int frame)
     }
 }
 
-}  // namespace
+void WindowSeek(benchmark::State &state, int frame, bool exact)
+{
+    SetWindowFramesExact(exact);
+    for (auto _ : state) {
+        ReplayToFrame(frame, true);
+        glFinish();
+    }
+    SetWindowFramesExact(false);
+}
 
-BENCHMARK_CAPTURE(Seek, 5, 300)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Seek, 50, 3000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Seek, 100, 6000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Seek, 136, 8160)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Seek, SeekWorst49_98, 2999)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Seek, SeekWorst119_98, 7199)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Seek, SeekWorst135_98, 8159)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FullReplay, 5, 300)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FullReplay, 136, 8160)->Unit(benchmark::kMillisecond);
+// Show times and the frames they land on: the sections' middles, and one frame before a
+// snapshot (the longest replay a seek can need).
+struct Target { const char *name; int frame; };
+const Target SEEKS[] = { { "5", 300 }, { "50", 3000 }, { "100", 6000 }, { "136", 8160 } };
+const Target WORST_SEEKS[] = { { "SeekWorst49_98", 2999 }, { "SeekWorst119_98", 7199 }, { "SeekWorst135_98", 8159 } };
+const Target FULL_REPLAYS[] = { { "5", 300 }, { "136", 8160 } };
+
+void RegisterOffscreen(void)
+{
+    for (const Target &target : SEEKS) benchmark::RegisterBenchmark((std::string("Seek/") + target.name).c_str(), Seek, target.frame);
+    for (const Target &target : WORST_SEEKS) benchmark::RegisterBenchmark((std::string("Seek/") + target.name).c_str(), Seek, target.frame);
+    for (const Target &target : FULL_REPLAYS) {
+        benchmark::RegisterBenchmark((std::string("FullReplay/") + target.name).c_str(), FullReplay, target.frame);
+    }
+}
+
+void RegisterWindow(void)
+{
+    for (const Target &target : SEEKS) {
+        for (bool exact : { true, false }) {
+            const std::string name = std::string("WindowSeek/") + (exact ? "exact/" : "direct/") + target.name;
+            benchmark::RegisterBenchmark(name.c_str(), WindowSeek, target.frame, exact);
+        }
+    }
+}
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    SetConfigFlags(FLAG_OFFSCREEN);
+    const bool window = argc > 1 && std::strcmp(argv[1], "--window") == 0;
+    if (!window) SetConfigFlags(FLAG_OFFSCREEN);
     InitWindow(1920, 1080, "Quillon Demo benchmark");
     if (!IsWindowReady()) return 1;
     TakeShowSnapshots();
+    if (window) RegisterWindow();
+    else RegisterOffscreen();
+    benchmark::SetDefaultTimeUnit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     CloseWindow();
