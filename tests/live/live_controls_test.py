@@ -54,15 +54,31 @@ def shot(seconds):
 
 audio = os.path.join(work, "played.f32")
 env = dict(os.environ, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio)
-log = open(os.path.join(work, "show.log"), "w")
-show = subprocess.Popen([program], cwd=work, env=env, stdout=log, stderr=subprocess.STDOUT)
-window = ""
-for _ in range(100):
-    found = subprocess.run(["xdotool", "search", "--name", "^Quillon Demo$"], capture_output=True, text=True).stdout.split()
-    if found:
-        window = found[0]
-        break
-    time.sleep(0.1)
+
+
+def launch():
+    """The show and its window's id; "" when no window came within 10 s."""
+    global log
+    log = open(os.path.join(work, "show.log"), "w")
+    started = subprocess.Popen([program], cwd=work, env=env, stdout=log, stderr=subprocess.STDOUT)
+    for _ in range(100):
+        found = subprocess.run(["xdotool", "search", "--name", "^Quillon Demo$"], capture_output=True, text=True).stdout.split()
+        if found:
+            return started, found[0]
+        if started.poll() is not None:
+            break
+        time.sleep(0.1)
+    return started, ""
+
+
+# Once in a CI run under a loaded machine the show found no X server answering ("no display")
+# while the same server answered this script a moment later: such a start is tried once more.
+show, window = launch()
+if window == "" and show.poll() is not None:
+    log.close()
+    print("the show ended before its window opened; its log:\n" + open(os.path.join(work, "show.log")).read(), flush=True)
+    time.sleep(1.0)
+    show, window = launch()
 check(window != "", "the show opened its window")
 time.sleep(1.5)
 
