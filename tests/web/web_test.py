@@ -254,19 +254,28 @@ NOTE_MUSIC_READS = """(() => {
     return start.apply(this, arguments);
   };
   const clock = quillonPage.clock, position = clock.position;
+  let seenTime = -1, seenAt = 0;
   window.clockReads = 0;
   clock.position = function () {
     window.clockReads++;
     const value = position.call(this);
-    const started = window.lastSourceStart;
-    window.musicAtRead = started ? started.offset + quillonPage.audio.currentTime - started.at : NaN;
+    const started = window.lastSourceStart, contextTime = quillonPage.audio.currentTime;
+    const now = performance.now() / 1000;
+    if (contextTime !== seenTime) {
+      seenTime = contextTime;
+      seenAt = now;
+    }
+    window.musicAtRead = started ? started.offset + contextTime - started.at : NaN;
+    window.musicStepAge = now - seenAt;
     return value;
   };
 })()"""
 # The show time of the frame just drawn and the music's position when it read its clock, taken
-# in the animation frame after the show's.
+# in the animation frame after the show's. The context's time moves in steps (a few milliseconds,
+# some tens in Firefox on a loaded machine), so the music itself may be ahead of that position by
+# as long as the context has shown it: the third value.
 MUSIC_POSITION_SCRIPT = """new Promise((resolve) => requestAnimationFrame(
-  () => resolve([window.quillonShowTime(), window.musicAtRead])))"""
+  () => resolve([window.quillonShowTime(), window.musicAtRead, window.musicStepAge])))"""
 MAX_MUSIC_DRIFT = 0.020  # seconds between the show time and the music's position
 HIDDEN_SECONDS = 3
 FRAMES_BACK = 5
@@ -804,11 +813,13 @@ class ControlsTest(BrowserCase):
                     page.press_key(key)
                     time.sleep(0.3)
                 time.sleep(0.7)
-                show, music = page.evaluate(MUSIC_POSITION_SCRIPT)
+                show, music, step_age = page.evaluate(MUSIC_POSITION_SCRIPT)
                 if what == "seek":
                     self.assertGreater(show, before + 10)
-                print(f"{ENGINE} {what}: show {show:.4f} s, music {music:.4f} s", file=sys.stderr)
-                self.assertLess(abs(show - music), MAX_MUSIC_DRIFT, (show, music))
+                print(f"{ENGINE} {what}: show {show:.4f} s, music {music:.4f} s (+{step_age * 1000:.1f} ms since "
+                      f"its context's time moved)", file=sys.stderr)
+                self.assertLess(music - show, MAX_MUSIC_DRIFT, (show, music))
+                self.assertLess(show - music, MAX_MUSIC_DRIFT + step_age, (show, music, step_age))
         page.close()
 
     def test_loop_from_the_query(self):
