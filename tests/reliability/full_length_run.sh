@@ -7,14 +7,14 @@
 # runs it, not ctest.
 #
 # Resident memory: the program's own heap is held still after start-up by the allocation test;
-# here the whole process is watched, GL driver included. With llvmpipe the driver grows in steps
-# the first time a section draws something new (it compiles code for each new pipeline state, and
-# its per-frame scene memory follows the busiest frame so far): 0.7 to 1.6 MB over the show in
-# five runs, nearly all of it as the sun rises and the tunnel begins; before the stall, at most
-# 24 kB. So a steady leak is looked for from 1 s up to the stall (title, road, skyline, petals),
-# and the whole show gets room for the driver's steps. A leak of a kilobyte a frame fails both
-# (measured: +2.9 MB by the stall, +6.9 MB in all). Small ones do not show here: the heap the driver
-# keeps mapped takes up about a megabyte unseen (160 bytes a frame passed, measured).
+# here the whole process is watched, GL driver included, and must not grow by 512 kB or more after
+# the first second. llvmpipe's working set shifts as new sections draw (its upload buffers and
+# scene blocks land wherever the heap has room), which grew resident memory in steps at section
+# starts, 0.7 to 2.6 MB over a show, until the renderer began keeping a touched reserve for it;
+# with the reserve a show grows by under 100 kB at 640x360, 1280x720 and 1920x1080 (measured).
+# A leak of a kilobyte a frame (8 MB over the show) fills the reserve and the heap's free holes
+# and fails here, just (measured: +880 kB); smaller leaks fall into them unseen and are the
+# allocation test's to find.
 # Usage: full_length_run.sh PROGRAM TRACK
 set -euo pipefail
 program=$(realpath "$1")
@@ -89,11 +89,7 @@ awk -v t="$showTime" -v s="$STALL_FOR" 'BEGIN { exit !(t <= 137 - s + 1.5) }' ||
 awk -v l="$longest" -v s="$STALL_FOR" 'BEGIN { exit !(l >= 1000 * s - 100) }' ||
     fail "longest frame $longest ms: the stalled frame's time was not what elapsed"
 printRss() { awk '$1 >= 1 && $2 != previous { print "  VmRSS " $2 " kB at " $1 " s"; previous = $2 }' rss.log; }
-if [ $((rssBeforeStall - rssAtOne)) -ge 512 ]; then
-    printRss
-    fail "resident memory grew by $((rssBeforeStall - rssAtOne)) kB from 1 s to the stall (${STALL_AT} s)"
-fi
-if [ $((rssPeak - rssAtOne)) -ge 3072 ]; then
+if [ $((rssPeak - rssAtOne)) -ge 512 ]; then
     printRss
     fail "resident memory grew by $((rssPeak - rssAtOne)) kB after the first second"
 fi

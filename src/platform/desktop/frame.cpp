@@ -33,6 +33,7 @@ void EndDrawing(void)
     if (batch.active) {
         RendererEndFrame(desktopWindow.offscreen);
         if (!desktopWindow.offscreen) SDL_GL_SwapWindow(desktopWindow.window);
+        RendererReserveHeap();
     }
     if (desktopWindow.fixedFrameTime > 0.0f) {
         desktopWindow.frameTime = desktopWindow.fixedFrameTime;

@@ -80,6 +80,7 @@ void RendererBegin3D(Camera3D camera);  // flush; the camera over the frame begu
 void RendererEnd3D(void);                // flush; back to the frame's 2D pixels, depth test off
 void RendererClear(Color color);
 void RendererEndFrame(bool offscreen);  // flush; offscreen also hands the frame to the driver
+void RendererReserveHeap(void);        // once, after the first frame: room for the driver to grow into
 // A live window's frames go straight to its own framebuffer, where llvmpipe settles a few depth
 // ties otherwise than in a framebuffer object. Through the target, they are drawn in an offscreen
 // target of the window's size (made on first use, remade for a new size) and copied to the window

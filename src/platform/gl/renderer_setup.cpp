@@ -228,6 +228,26 @@ static void KeepDriverMemoryMapped(void)
 #endif
 }
 
+// The driver's working set keeps shifting after start-up: its upload buffers and scene blocks
+// land in whatever free holes fit, and a shift that found none grew the heap mid-show (by 2 MB
+// over a show at 1280x720, at section starts). So once, after the first frame, the heap is grown
+// by DRIVER_HEAP_RESERVE and its pages touched: later growth lands on pages already resident.
+// A block larger than all free memory can only come from the heap's top.
+static const size_t DRIVER_HEAP_RESERVE = 4 * 1024 * 1024;
+void RendererReserveHeap(void)
+{
+#ifdef __GLIBC__
+    static bool reserved = false;
+    if (reserved) return;
+    reserved = true;
+    const size_t size = mallinfo2().fordblks + DRIVER_HEAP_RESERVE;
+    volatile unsigned char *block = (volatile unsigned char *)malloc(size);
+    if (block == nullptr) return;
+    for (size_t page = 0; page < size; page += 4096) block[page] = 0;
+    free((void *)block);
+#endif
+}
+
 bool RendererInit(int framebufferWidth, int framebufferHeight, bool offscreen)
 {
     KeepDriverMemoryMapped();
@@ -275,8 +295,8 @@ bool RendererDrawWindowThroughTarget(bool through, int framebufferWidth, int fra
 }
 
 // Draws a throwaway frame of 4,096 cubes in 3D, seen whole, and clears it again. llvmpipe keeps
-// the working memory of the heaviest frame it has drawn (see KeepDriverMemoryMapped), so taking
-// that step before the first real frame keeps the show's memory flat once it runs. 2,048 cubes
+// the working memory of the heaviest frame it has drawn (see KeepDriverMemoryMapped), so that
+// step is taken before the first real frame; RendererReserveHeap covers what shifts later. 2,048 cubes
 // fell short of the skyline's first frame (+0.9 MB then); 4,096 cost 2 MB more from the start.
 void RendererWarmUp(int screenWidth, int screenHeight, int framebufferWidth, int framebufferHeight)
 {
