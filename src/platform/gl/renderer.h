@@ -84,9 +84,9 @@ void RendererReserveHeap(void);        // once, after the first frame: room for 
 // A live window's frames go straight to its own framebuffer, where llvmpipe settles a few depth
 // ties otherwise than in a framebuffer object. Through the target, they are drawn in an offscreen
 // target of the window's size (made on first use, remade for a new size) and copied to the window
-// by RendererEndFrame: the pixels an offscreen window draws. Set before a frame begins. False,
-// after a WARNING, when the target cannot be made; frames then go to the window.
-bool RendererDrawWindowThroughTarget(bool through, int framebufferWidth, int framebufferHeight);
+// by RendererEndFrame: the pixels an offscreen window draws. Set before a frame begins. When the
+// target cannot be made, a WARNING says so and frames go to the window.
+void RendererDrawWindowThroughTarget(bool through, int framebufferWidth, int framebufferHeight);
 
 // The texture that mirrors the shared glyph atlas (text.cpp); glyphs go up as text is drawn.
 bool CreateFontTexture(void);  // logs FATAL and returns false when GL refuses it

@@ -278,20 +278,19 @@ bool RendererInit(int framebufferWidth, int framebufferHeight, bool offscreen)
     return true;
 }
 
-bool RendererDrawWindowThroughTarget(bool through, int framebufferWidth, int framebufferHeight)
+void RendererDrawWindowThroughTarget(bool through, int framebufferWidth, int framebufferHeight)
 {
     glObjects.drawFramebuffer = 0;
-    if (!through) return true;
+    if (!through) return;
     if (glObjects.framebuffer == 0 || framebufferWidth != glObjects.targetWidth || framebufferHeight != glObjects.targetHeight) {
         DeleteOffscreenTarget();
+        // Deleting the half-made target binds the window's framebuffer again.
         if (!CreateOffscreenTarget(framebufferWidth, framebufferHeight, LOG_WARNING)) {
             DeleteOffscreenTarget();
-            glBindFramebuffer(GL_FRAMEBUFFER, 0);
-            return false;
+            return;
         }
     }
     glObjects.drawFramebuffer = glObjects.framebuffer;
-    return true;
 }
 
 // Draws a throwaway frame of 4,096 cubes in 3D, seen whole, and clears it again. llvmpipe keeps
