@@ -184,8 +184,16 @@ class BrowserCase(unittest.TestCase):
         wanted = " || ".join(f"s === '{s}'" for s in states)
         return page.wait_for(f"(() => {{ const s = {STATE}; return ({wanted}) ? s : ''; }})()", timeout)
 
+    def reach_state(self, page, state, timeout=90):
+        """Waits until the page is in state, or fails naming what it reached instead. The page is
+        described only then: one more script run on a passing page is one more chance for a
+        driver to stumble (WebKitGTK's once could not parse a result just after "ready")."""
+        reached = self.wait_for_state(page, [state, "error"], timeout)
+        if reached != state:
+            self.fail(f"wanted state {state}, reached {reached or 'nothing'}: {page.describe()}")
+
     def start_show(self, page):
-        self.assertEqual(self.wait_for_state(page, ["ready", "error"]), "ready", page.console_lines())
+        self.reach_state(page, "ready")
         page.click(WIDTH // 2, HEIGHT // 2)
         self.assertEqual(self.wait_for_state(page, ["playing", "error"], 10), "playing")
 
@@ -193,7 +201,7 @@ class BrowserCase(unittest.TestCase):
         """A new page whose show plays, with the music's reads noted, once the audio runs and the
         show is past after_seconds."""
         page = self.open()
-        self.assertEqual(self.wait_for_state(page, ["ready", "error"]), "ready", page.console_lines())
+        self.reach_state(page, "ready")
         page.evaluate(NOTE_MUSIC_READS)
         self.start_show(page)
         page.wait_for(f"quillonPage.audio.state === 'running' && window.quillonShowTime() > {after_seconds}", 20)
@@ -229,7 +237,7 @@ class FramesTest(BrowserCase):
                 with open(reference, "rb") as file:
                     self.site.extra_files["/reference.png"] = file.read()
                 page = self.open(f"?t={seconds}&size={WIDTH}x{HEIGHT}")
-                self.assertEqual(self.wait_for_state(page, ["shot", "error"]), "shot", page.console_lines())
+                self.reach_state(page, "shot")
                 self.assertAlmostEqual(page.evaluate("window.quillonShowTime()"), seconds, places=3)
                 with open(os.path.join(OUT, f"{ENGINE}-{seconds:06.2f}.png"), "wb") as file:
                     file.write(page.screenshot())
@@ -297,7 +305,7 @@ NOTE_FIRST_FRAMES_BACK = """(() => {
 class LiveTest(BrowserCase):
     def test_live_page_from_loading_to_playing(self):
         page = self.open()
-        self.assertEqual(self.wait_for_state(page, ["ready", "error"]), "ready", page.console_lines())
+        self.reach_state(page, "ready")
         states = page.evaluate("window.__states")
         self.assertEqual([s for s, _ in states], ["loading", "ready"])
         print(f"{ENGINE}: load to ready {states[1][1] / 1000:.2f} s with {page.evaluate('quillonPage.songFile')}",
@@ -311,7 +319,8 @@ class LiveTest(BrowserCase):
         # The context is WebGL2: a canvas holding a WebGL 1 context returns null here.
         self.assertTrue(page.evaluate(
             "document.getElementById('canvas').getContext('webgl2') instanceof WebGL2RenderingContext"))
-        self.assertTrue(any("WebGL 2.0" in line for line in page.console_lines()), page.console_lines())
+        lines = page.console_lines()
+        self.assertTrue(any("WebGL 2.0" in line for line in lines), lines)
 
         page.click(WIDTH // 2, HEIGHT // 2)
         self.assertEqual(self.wait_for_state(page, ["playing", "error"], 10), "playing")
@@ -409,7 +418,7 @@ class ErrorsTest(BrowserCase):
     def test_missing_file_passed_over(self):
         self.site.overrides["/song.opus"] = 404
         page = self.open()
-        self.assertEqual(self.wait_for_state(page, ["ready", "error"]), "ready", page.console_lines())
+        self.reach_state(page, "ready")
         self.assertEqual(page.evaluate("quillonPage.songFile"), page.evaluate("quillonPage.music.playable()[1].file"))
         page.close()
 
@@ -490,7 +499,7 @@ MAX_JOIN_DIFFERENCE = 1e-4
 class PiecesTest(BrowserCase):
     def test_page_song_is_the_file_decoded_whole(self):
         page = self.open()
-        self.assertEqual(self.wait_for_state(page, ["ready", "error"]), "ready", page.console_lines())
+        self.reach_state(page, "ready")
         file, pieces = page.evaluate("[quillonPage.songFile, quillonPage.songPieces]")
         result = page.evaluate(PAGE_SONG_SCRIPT, timeout=120)
         print(f"{ENGINE}: {file} in {pieces} pieces, {result}", file=sys.stderr)
@@ -602,12 +611,14 @@ class GraphicsTest(BrowserCase):
         self.assertGreater(page.evaluate("window.quillonShowTime()"), before + 3)
         page.evaluate("window.__lose.restoreContext()")
         page.wait_for(f"{NOTICE} === ''", 10)
-        self.assertTrue(any("WebGL context restored" in line for line in page.console_lines()), page.console_lines())
+        lines = page.console_lines()
+        self.assertTrue(any("WebGL context restored" in line for line in lines), lines)
         drawn = page.evaluate("window.quillonShowTime()")
         page.wait_for(f"window.quillonShowTime() > {drawn} + 0.2", 10)
         self.assertGreater(page.evaluate(DRAWN_SCRIPT), 0.01)
         self.assertEqual(page.state(), "playing")
-        self.assertFalse(any(line.startswith(("FATAL", "ERROR")) for line in page.console_lines()), page.console_lines())
+        lines = page.console_lines()
+        self.assertFalse(any(line.startswith(("FATAL", "ERROR")) for line in lines), lines)
         page.close()
 
 
@@ -630,7 +641,7 @@ class TouchTest(BrowserCase):
         page.send("Emulation.setDeviceMetricsOverride", {"width": 390, "height": 844, "deviceScaleFactor": 3, "mobile": True})
         page.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         page.navigate(self.site.url + "index.html")
-        self.assertEqual(self.wait_for_state(page, ["ready", "error"]), "ready", page.console_lines())
+        self.reach_state(page, "ready")
         # Nothing to zoom or scroll; the canvas fills the screen in device pixels.
         self.assertIn("user-scalable=no", page.evaluate("document.querySelector('meta[name=viewport]').content"))
         self.assertEqual(page.evaluate("[document.documentElement.scrollWidth, document.documentElement.scrollHeight]"), [390, 844])
