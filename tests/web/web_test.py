@@ -192,10 +192,14 @@ class BrowserCase(unittest.TestCase):
         if reached != state:
             self.fail(f"wanted state {state}, reached {reached or 'nothing'}: {page.describe()}")
 
+    def play(self, page):
+        """Clicks the middle of a ready or ended page: the show plays."""
+        page.click(WIDTH // 2, HEIGHT // 2)
+        self.reach_state(page, "playing", 10)
+
     def start_show(self, page):
         self.reach_state(page, "ready")
-        page.click(WIDTH // 2, HEIGHT // 2)
-        self.assertEqual(self.wait_for_state(page, ["playing", "error"], 10), "playing")
+        self.play(page)
 
     def start_with_music(self, after_seconds):
         """A new page whose show plays, with the music's reads noted, once the audio runs and the
@@ -203,7 +207,7 @@ class BrowserCase(unittest.TestCase):
         page = self.open()
         self.reach_state(page, "ready")
         page.evaluate(NOTE_MUSIC_READS)
-        self.start_show(page)
+        self.play(page)
         page.wait_for(f"quillonPage.audio.state === 'running' && window.quillonShowTime() > {after_seconds}", 20)
         return page
 
@@ -322,8 +326,7 @@ class LiveTest(BrowserCase):
         lines = page.console_lines()
         self.assertTrue(any("WebGL 2.0" in line for line in lines), lines)
 
-        page.click(WIDTH // 2, HEIGHT // 2)
-        self.assertEqual(self.wait_for_state(page, ["playing", "error"], 10), "playing")
+        self.play(page)
         page.wait_for("window.quillonShowTime() > 0.5", 20)
 
         # Three seconds of wall time are three seconds of show time, frame by frame never back.
@@ -393,8 +396,7 @@ class LiveTest(BrowserCase):
         self.assertTrue(bottom < height * 0.3 and right < width * 0.5, card)
         self.assertNotIn("thank you", page.evaluate("document.getElementById('again').textContent").lower())
         self.assertIn("play again", page.evaluate("document.getElementById('again').textContent").lower())
-        page.click(WIDTH // 2, HEIGHT // 2)
-        self.assertEqual(self.wait_for_state(page, ["playing", "error"], 10), "playing")
+        self.play(page)
         page.close()
 
 
@@ -792,8 +794,7 @@ class ControlsTest(BrowserCase):
         page.wait_for("document.fullscreenElement === null", 10)
         page.press_escape()
         self.assertEqual(self.wait_for_state(page, ["ended", "error"], 10), "ended")
-        page.click(WIDTH // 2, HEIGHT // 2)
-        self.assertEqual(self.wait_for_state(page, ["playing", "error"], 10), "playing")
+        self.play(page)
         page.wait_for("window.quillonShowTime() > 0.2", 20)
         self.assertFalse(page.evaluate("quillonPage.controls.muted"))
         self.assertEqual(page.evaluate(SOURCE_LEVEL), 1)
