@@ -12,6 +12,7 @@ WebDriver BiDi (bidi.py), WebKitGTK's MiniBrowser through WebKitWebDriver (webdr
 two that need an X display for WebGL get their own Xvfb; Firefox also gets a PulseAudio null
 sink unless asked to run without sound. The site is served on 127.0.0.1 by Site."""
 import functools
+import gzip
 import http.server
 import os
 import shutil
@@ -206,18 +207,24 @@ class QuietServer(http.server.ThreadingHTTPServer):
 class Site:
     """The site on 127.0.0.1 at a free port, index.html with PRELUDE (and extra_prelude) run first.
     overrides maps a path to the answer that replaces the file's: an HTTP status (an int) or a
-    body (bytes). extra_files maps more paths to their bytes."""
+    body (bytes). extra_files maps more paths to their bytes. With compress, the site's pages,
+    scripts and WebAssembly go gzipped to a browser that takes it, as common static hosts send them."""
 
     TYPES = {".opus": "audio/ogg", ".m4a": "audio/mp4", ".wav": "audio/wav", ".wasm": "application/wasm",
              ".png": "image/png", ".js": "text/javascript", ".html": "text/html"}
 
-    def __init__(self, directory):
+    COMPRESSED = (".html", ".js", ".wasm")
+
+    def __init__(self, directory, compress=False):
         site = self
 
         class Handler(http.server.SimpleHTTPRequestHandler):
-            def answer(self, body, kind):
+            def answer(self, body, kind, compressible=False):
                 self.send_response(200)
                 self.send_header("Content-Type", kind)
+                if compressible and site.compress and "gzip" in self.headers.get("Accept-Encoding", ""):
+                    body = gzip.compress(body, 9)
+                    self.send_header("Content-Encoding", "gzip")
                 self.send_header("Content-Length", str(len(body)))
                 self.end_headers()
                 self.wfile.write(body)
@@ -237,7 +244,12 @@ class Site:
                     with open(os.path.join(directory, "index.html"), encoding="utf-8") as file:
                         html = file.read()
                     html = html.replace("<head>", "<head>\n" + PRELUDE + site.extra_prelude, 1)
-                    self.answer(html.encode(), "text/html; charset=utf-8")
+                    self.answer(html.encode(), "text/html; charset=utf-8", True)
+                    return
+                extension = os.path.splitext(path)[1]
+                if site.compress and extension in site.COMPRESSED and os.path.isfile(os.path.join(directory, path.lstrip("/"))):
+                    with open(os.path.join(directory, path.lstrip("/")), "rb") as file:
+                        self.answer(file.read(), site.TYPES[extension], True)
                     return
                 super().do_GET()
 
@@ -254,6 +266,7 @@ class Site:
         self.overrides = {}
         self.extra_files = {}
         self.extra_prelude = ""
+        self.compress = compress
         handler = functools.partial(Handler, directory=directory)
         self.server = QuietServer(("127.0.0.1", 0), handler)
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"

@@ -193,11 +193,27 @@ class Page(PageBase):
 
     def tap(self, x, y):
         """A touch on the screen, as a phone's finger gives it."""
+        self.touch_down(x, y)
+        self.touch_up()
+
+    def touch_down(self, x, y):
+        """A finger put on the screen; touch_move drags it, touch_up lifts it."""
         self.send("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+
+    def touch_move(self, x, y):
+        self.send("Input.dispatchTouchEvent", {"type": "touchMove", "touchPoints": [{"x": x, "y": y}]})
+
+    def touch_up(self):
         self.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
 
-    def throttle(self, bytes_per_second):
-        """Every download of this page shares that bandwidth, as on a slow line."""
+    def emulate_phone(self, width, height, ratio):
+        """A phone's screen of width x height CSS px at that device pixel ratio, with touch."""
+        self.send("Emulation.setDeviceMetricsOverride", {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": True})
+        self.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+    def throttle(self, bytes_per_second, latency_ms=20):
+        """Every download of this page shares that bandwidth, each request waiting latency_ms
+        first, as on a slow line."""
         self.send("Network.enable")
-        self.send("Network.emulateNetworkConditions", {"offline": False, "latency": 20, "uploadThroughput": -1,
+        self.send("Network.emulateNetworkConditions", {"offline": False, "latency": latency_ms, "uploadThroughput": -1,
                                                        "downloadThroughput": bytes_per_second})

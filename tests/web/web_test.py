@@ -1,24 +1,39 @@
 """The page in a browser engine (chromium, firefox or webkit; see browsers.py), one browser at a
-time, against the desktop program. Groups, each in every engine unless said:
+time, against the desktop program. A site either makes the default track in a Worker (index.html's
+data-music="made", the default) or plays music files ("files"); a group runs on the sites it is
+for. Groups, each in every engine unless said:
   frames    ?t= frames against --shot, pixel for pixel
   live      loading to playing, the music clock, resizing, Escape, WebGL2, the end; in step
             with the music on the first frames after the page was hidden
-  errors    music files missing or holding text, a missing file passed over, bad queries
-  music     each shipped music file decodes in step with the WAV
-  pieces    Ogg Opus decoded in pieces as it arrives joins into the file's whole decode
+  errors    (files) music files missing or holding text, a missing file passed over, bad queries
+  music     (files) each shipped music file decodes in step with the WAV
+  pieces    (files) Ogg Opus decoded in pieces as it arrives joins into the file's whole decode
+  track     (made) the made track is the WAV's samples; ready before it is all made; a start and a
+            seek past what is made wait for it, then land on its samples and frame
+  track_errors (made) the Worker or its WebAssembly missing, mistyped or refused: the page fails;
+                      a fault in making the track: made again from where it stopped
   sound     the silent clock when audio never starts; the wait while the system holds audio;
             (firefox) no sound server at all
   graphics  a lost WebGL context, restored
   webgl_off (chromium) WebGL turned off
   site      (chromium) the site folder's files and download size
   touch     (chromium) a tap starts the show; a phone's viewport in both orientations
-  slow_line (chromium) the first picture at once and the show ready on a 10 Mbit/s line
+  phone     a page taller than wide (chromium: an emulated phone with touch) shows the show in a
+            16:9 box of --shot's frames, and fills the screen turned; the control bar's names,
+            time and buttons clear of each other, thumb-sized on a touch screen; full screen's
+            request to turn sideways never stops the show
+  slow_line (chromium) the first picture at once and the show ready on a 10 Mbit/s line (files);
+            made: ready on a 1.6 Mbit/s line with 150 ms latency
   controls  pause and seek keys land on --shot's frames; ?hud draws the display in its corner;
             the music in step after a seek and a pause; the control bar seeks, shows and hides
 
-Run: web_test.py ENGINE SITE_DIR QUILLON_DEMO OUT_DIR [unittest arguments, e.g. FramesTest]"""
+Run: web_test.py ENGINE SITE_DIR QUILLON_DEMO OUT_DIR [unittest arguments, e.g. FramesTest]
+The made track is held against the WAV make_track wrote: $QUILLON_TEST_SONG, else tests/song.wav
+beside QUILLON_DEMO."""
+import array
 import base64
 import gzip
+import math
 import os
 import subprocess
 import sys
@@ -31,6 +46,7 @@ import browsers
 import png
 
 ENGINE = SITE = QUILLON_DEMO = OUT = None
+SITE_MUSIC = None  # "made" or "files", from the site's index.html
 WIDTH, HEIGHT = 1280, 720
 # Chromium, where the page's tests began, keeps its longer list.
 FRAME_TIMES = {"chromium": [0, 20, 30, 50, 75, 96.75, 100, 120, 129, 133], "firefox": [0, 30, 96.75, 120],
@@ -40,12 +56,15 @@ FRAME_TIMES = {"chromium": [0, 20, 30, 50, 75, 96.75, 100, 120, 129, 133], "fire
 FRAME_TOLERANCE = {"chromium": (0, 0.0), "firefox": (0, 0.0), "webkit": (0, 0.0)}
 # Full screen asked for by the click, as each engine answers it when run as these tests run it.
 FULLSCREEN_GRANTED = {"chromium": True, "firefox": True, "webkit": True}
-SITE_BUDGET_BYTES = 100 * 1024  # everything but the music, gzipped
-SITE_FILES = {"index.html", "page.js", "opus_pieces.js", "quillon-demo.js", "quillon-demo.wasm", "song.opus", "song.m4a", "song.wav"}
+SITE_BUDGET_BYTES = {"files": 100 * 1024, "made": 150 * 1024}  # everything but the music, gzipped
+SITE_FILES = {"files": {"index.html", "page.js", "opus_pieces.js", "quillon-demo.js", "quillon-demo.wasm", "song.opus",
+                        "song.m4a", "song.wav"},
+              "made": {"index.html", "page.js", "quillon-demo.js", "quillon-demo.wasm", "track_worker.js", "track_worker.wasm"}}
 MUSIC_FILES = ["song.opus", "song.m4a"]  # the compressed files, each held against song.wav
 MAX_MUSIC_OFFSET_MS = 1.0
 SONG_PATHS = ["/song.opus", "/song.m4a", "/song.wav"]
 SLOW_LINE = 10_000_000 // 8  # bytes a second
+SLOWER_LINE, SLOWER_LINE_LATENCY_MS = 1_600_000 // 8, 150
 
 # Compares the canvas with a reference PNG served by the test, pixel for pixel, in the page:
 # pixels differing at all, by more than the given amount in a channel, and at all inside the
@@ -156,6 +175,7 @@ NOTICE = "document.getElementById('notice').textContent"
 
 class BrowserCase(unittest.TestCase):
     engines = browsers.ENGINES
+    music = ("made", "files")  # the sites it runs on
     chromium_flags = ()
     sound = True
 
@@ -163,6 +183,8 @@ class BrowserCase(unittest.TestCase):
     def setUpClass(cls):
         if ENGINE not in cls.engines:
             raise unittest.SkipTest(f"{cls.__name__} runs in {', '.join(cls.engines)} only")
+        if SITE_MUSIC not in cls.music:
+            raise unittest.SkipTest(f"{cls.__name__} runs on a site whose music is {' or '.join(cls.music)} only")
         cls.site = browsers.Site(SITE)
         cls.browser = browsers.launch(ENGINE, cls.chromium_flags, cls.sound)
 
@@ -183,6 +205,12 @@ class BrowserCase(unittest.TestCase):
     def wait_for_state(self, page, states, timeout=90):
         wanted = " || ".join(f"s === '{s}'" for s in states)
         return page.wait_for(f"(() => {{ const s = {STATE}; return ({wanted}) ? s : ''; }})()", timeout)
+
+    def assert_in_step(self, show, music, step_age, shown=None):
+        """The show time within MAX_MUSIC_DRIFT of the music's position, but ahead of it by as long
+        as the context's time has not moved (the page carries its last step on meanwhile)."""
+        self.assertLess(music - show, MAX_MUSIC_DRIFT, shown or (show, music))
+        self.assertLess(show - music, MAX_MUSIC_DRIFT + step_age, shown or (show, music, step_age))
 
     def reach_state(self, page, state, timeout=90):
         """Waits until the page is in state, or fails naming what it reached instead. The page is
@@ -228,6 +256,36 @@ class BrowserCase(unittest.TestCase):
             self.assertGreaterEqual(after[1], before[1])
         return (samples[-1][0] - samples[0][0]) / 1000, samples[-1][1] - samples[0][1], len(samples)
 
+    def paused_at(self, page, seconds):
+        page.wait_for(f"quillonPage.controls.paused && Math.abs(window.quillonShowTime() - {seconds}) < 1e-4", 10)
+
+    def start_at_test_size(self, page):
+        """The show started, out of the full screen the click asked for: Firefox and WebKitGTK
+        grant it at their screen's size, and the frames are compared at the test's."""
+        self.start_show(page)
+        page.evaluate("document.fullscreenElement ? document.exitFullscreen() : null")
+        page.wait_for(f"(() => {{ const c = document.getElementById('canvas');"
+                      f" return c.width === {WIDTH} && c.height === {HEIGHT}; }})()", 10)
+
+    def compare_with_shot(self, page, seconds, name, corner=(0, 0)):
+        """The paused page's canvas against --shot of that time at the test's size."""
+        reference = os.path.join(OUT, f"desktop-key-{seconds:.4f}.png")
+        subprocess.run([QUILLON_DEMO, "--shot", f"{seconds:.4f}", reference, "--size", f"{WIDTH}x{HEIGHT}"],
+                       check=True, stdout=subprocess.DEVNULL)
+        with open(reference, "rb") as file:
+            self.site.extra_files["/reference.png"] = file.read()
+        # The canvas alone: the control bar stays over it while paused.
+        page.evaluate("document.getElementById('controls').style.visibility = 'hidden'")
+        self.site.extra_files["/drawn.png"] = page.screenshot()
+        page.evaluate("document.getElementById('controls').style.visibility = ''")
+        with open(os.path.join(OUT, f"{ENGINE}-{name}-{seconds:.4f}.png"), "wb") as file:
+            file.write(self.site.extra_files["/drawn.png"])
+        result = page.evaluate(SCREEN_COMPARE_SCRIPT % (list(corner), f"/reference.png?{seconds}", 0))
+        self.assertNotIn("error", result)
+        print(f"{ENGINE} {name} t={seconds:.4f}: {result['differing']} pixels differ, {result['inCorner']} in the corner",
+              file=sys.stderr)
+        return result
+
 
 class FramesTest(BrowserCase):
     def test_frames_match_the_desktop_shots(self):
@@ -249,21 +307,34 @@ class FramesTest(BrowserCase):
                 self.assertNotIn("error", result)
                 print(f"{ENGINE} t={seconds}: {result['differing']} pixels differ, {result['far']} by more "
                       f"than {tolerance}", file=sys.stderr)
-                self.assertLessEqual(result["far"], share_limit * result["total"])
+                self.assertLessEqual(result["far"], share_limit * result["total"], page.describe())
                 # A frame of background alone would pass against a blank reference; these are drawn.
                 self.assertGreater(result["lit"], result["total"] // 200)
                 page.close()
 
 
 # Notes, each time the show reads the page's clock, the play position of the music actually
-# playing at that moment: the offset and the context time of the last buffer source started.
-# Read at the same moment, the two compare the show's time with the music's whatever the frame
-# then costs to draw (WebKitGTK's take a few hundred milliseconds here).
+# playing at that moment: of the buffer sources started and not stopped, the one started last
+# whose start time has come, where in the song its first sample is (its piece's first frame plus
+# its offset) and the context time it plays at. Read at the same moment, the two compare the
+# show's time with the music's whatever the frame then costs to draw (WebKitGTK's take a few
+# hundred milliseconds here). Every start is also noted in window.sourceStarts, in order.
 NOTE_MUSIC_READS = """(() => {
-  const start = AudioBufferSourceNode.prototype.start;
+  const start = AudioBufferSourceNode.prototype.start, stop = AudioBufferSourceNode.prototype.stop;
+  const live = new Map();
+  window.sourceStarts = [];
   AudioBufferSourceNode.prototype.start = function (when, offset) {
-    window.lastSourceStart = { offset: offset || 0, at: this.context.currentTime };
+    const piece = quillonPage.pieces.find((p) => p.buffer === this.buffer);
+    const rate = this.buffer.sampleRate;
+    const started = { at: (piece ? piece.start / rate : 0) + (offset || 0), when: Math.max(when || 0, this.context.currentTime),
+                      frame: piece ? piece.start + Math.round((offset || 0) * rate) : -1, asked: when || 0 };
+    live.set(this, started);
+    window.sourceStarts.push(started);
     return start.apply(this, arguments);
+  };
+  AudioBufferSourceNode.prototype.stop = function () {
+    live.delete(this);
+    return stop.apply(this, arguments);
   };
   const clock = quillonPage.clock, position = clock.position;
   let seenTime = -1, seenAt = 0;
@@ -271,13 +342,15 @@ NOTE_MUSIC_READS = """(() => {
   clock.position = function () {
     window.clockReads++;
     const value = position.call(this);
-    const started = window.lastSourceStart, contextTime = quillonPage.audio.currentTime;
+    const contextTime = quillonPage.audio.currentTime;
+    let playing = null;
+    for (const started of live.values()) if (started.when <= contextTime && (!playing || started.when >= playing.when)) playing = started;
     const now = performance.now() / 1000;
     if (contextTime !== seenTime) {
       seenTime = contextTime;
       seenAt = now;
     }
-    window.musicAtRead = started ? started.offset + contextTime - started.at : NaN;
+    window.musicAtRead = playing ? playing.at + contextTime - playing.when : NaN;
     window.musicStepAge = now - seenAt;
     return value;
   };
@@ -291,14 +364,14 @@ MUSIC_POSITION_SCRIPT = """new Promise((resolve) => requestAnimationFrame(
 MAX_MUSIC_DRIFT = 0.020  # seconds between the show time and the music's position
 HIDDEN_SECONDS = 3
 FRAMES_BACK = 5
-# Notes MUSIC_POSITION_SCRIPT's pair in each of the first animation frames after the page is
-# shown again.
+# Notes MUSIC_POSITION_SCRIPT's three values in each of the first animation frames after the page
+# is shown again.
 NOTE_FIRST_FRAMES_BACK = """(() => {
   window.__framesBack = [];
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState !== 'visible') return;
     const note = () => {
-      window.__framesBack.push([window.quillonShowTime(), window.musicAtRead]);
+      window.__framesBack.push([window.quillonShowTime(), window.musicAtRead, window.musicStepAge]);
       if (window.__framesBack.length < %d) requestAnimationFrame(note);
     };
     requestAnimationFrame(note);
@@ -314,9 +387,15 @@ class LiveTest(BrowserCase):
         self.assertEqual([s for s, _ in states], ["loading", "ready"])
         print(f"{ENGINE}: load to ready {states[1][1] / 1000:.2f} s with {page.evaluate('quillonPage.songFile')}",
               file=sys.stderr)
-        # The progress bar went to the end of the download; the first playable file was taken.
-        self.assertEqual(page.evaluate("document.getElementById('fill').style.width"), "100%")
-        self.assertEqual(page.evaluate("quillonPage.songFile"), page.evaluate("quillonPage.music.playable()[0].file"))
+        if SITE_MUSIC == "files":
+            # The progress bar went to the end of the download; the first playable file was taken.
+            self.assertEqual(page.evaluate("document.getElementById('fill').style.width"), "100%")
+            self.assertEqual(page.evaluate("quillonPage.songFile"), page.evaluate("quillonPage.music.playable()[0].file"))
+        else:
+            # Ready with the first block made: the track's whole length known, no file fetched.
+            self.assertGreater(page.evaluate("quillonPage.madeFrames"), 0)
+            self.assertEqual(page.evaluate("quillonPage.song.length"), wav_frames())
+            self.assertEqual(page.evaluate("performance.getEntriesByType('resource').filter((r) => /song\\./.test(r.name)).length"), 0)
         # The start card warns of the flashing lights.
         self.assertIn("flashing lights", page.evaluate("document.getElementById('start').textContent"))
 
@@ -375,11 +454,11 @@ class LiveTest(BrowserCase):
         self.assertLessEqual(drawn, HIDDEN_SECONDS + 1)
         page.show()
         back = page.wait_for(f"window.__framesBack.length >= {FRAMES_BACK} && window.__framesBack", 20)
-        print(f"{ENGINE}: hidden at {hidden:.3f} s; first frames back (show, music): "
-              f"{', '.join(f'({show:.3f}, {music:.3f})' for show, music in back)}", file=sys.stderr)
+        print(f"{ENGINE}: hidden at {hidden:.3f} s; first frames back (show, music, the music's step age): "
+              f"{', '.join(f'({show:.3f}, {music:.3f}, {age:.3f})' for show, music, age in back)}", file=sys.stderr)
         self.assertGreater(back[0][0], hidden + HIDDEN_SECONDS - 0.5)  # the music played on meanwhile
-        for show, music in back:
-            self.assertLess(abs(show - music), MAX_MUSIC_DRIFT, back)
+        for show, music, step_age in back:
+            self.assert_in_step(show, music, step_age, back)
         self.assertEqual(page.state(), "playing")
         page.close()
 
@@ -401,6 +480,8 @@ class LiveTest(BrowserCase):
 
 
 class ErrorsTest(BrowserCase):
+    music = ("files",)
+
     def music_failure(self, override, words):
         for path in SONG_PATHS:
             self.site.overrides[path] = override
@@ -434,6 +515,8 @@ class ErrorsTest(BrowserCase):
 
 
 class MusicTest(BrowserCase):
+    music = ("files",)
+
     def test_compressed_music_in_step_with_the_wav(self):
         self.site.extra_files["/blank.html"] = b"<!doctype html><title>music</title>"
         page = self.browser.new_page(WIDTH, HEIGHT)
@@ -499,6 +582,8 @@ MAX_JOIN_DIFFERENCE = 1e-4
 
 
 class PiecesTest(BrowserCase):
+    music = ("files",)
+
     def test_page_song_is_the_file_decoded_whole(self):
         page = self.open()
         self.reach_state(page, "ready")
@@ -651,7 +736,8 @@ class TouchTest(BrowserCase):
         page.tap(195, 422)
         self.assertEqual(self.wait_for_state(page, ["playing", "error"], 10), "playing")
         page.wait_for("window.quillonShowTime() > 0.3", 20)
-        page.wait_for("document.getElementById('canvas').width === 1170 && document.getElementById('canvas').height === 2532", 10)
+        # Upright, a 16:9 box as wide as the screen (PhoneTest looks at it closely).
+        page.wait_for("document.getElementById('canvas').width === 1170 && document.getElementById('canvas').height === 657", 10)
         # Turned on its side: the next frames fill the other orientation.
         page.send("Emulation.setDeviceMetricsOverride", {"width": 844, "height": 390, "deviceScaleFactor": 3, "mobile": True})
         page.wait_for("document.getElementById('canvas').width === 2532 && document.getElementById('canvas').height === 1170", 10)
@@ -662,6 +748,8 @@ class SlowLineTest(BrowserCase):
     engines = ("chromium",)
 
     def test_first_picture_while_the_music_loads(self):
+        if SITE_MUSIC != "files":
+            self.skipTest("a site of music files")
         page = self.browser.new_page(WIDTH, HEIGHT)
         page.throttle(SLOW_LINE)
         page.navigate(self.site.url + "index.html")
@@ -676,10 +764,28 @@ class SlowLineTest(BrowserCase):
         self.assertLess(first, ready)
         page.close()
 
+    def test_made_track_ready_on_a_slower_line(self):
+        # The site with no music file is small enough for a slower line: the first picture, then
+        # ready with the first block, the rest of the track made while the viewer reads the card.
+        if SITE_MUSIC != "made":
+            self.skipTest("a site that makes its track")
+        page = self.browser.new_page(WIDTH, HEIGHT)
+        page.throttle(SLOWER_LINE, SLOWER_LINE_LATENCY_MS)
+        page.navigate(self.site.url + "index.html")
+        self.assertEqual(self.wait_for_state(page, ["ready", "error"], 60), "ready")
+        first, ready, made = page.evaluate("[quillonPage.firstPictureAt, window.__states[1][1], quillonPage.madeFrames]")
+        print(f"1.6 Mbit/s, {SLOWER_LINE_LATENCY_MS} ms: first picture {first / 1000:.2f} s, ready {ready / 1000:.2f} s "
+              f"after navigating", file=sys.stderr)
+        self.assertLessEqual(first, ready)
+        self.assertGreater(made, 0)
+        page.wait_for("quillonPage.track.doneAt > 0", 60)
+        self.assertEqual(page.evaluate("quillonPage.madeFrames"), wav_frames())
+        page.close()
+
 
 class SiteTest(unittest.TestCase):
     def test_site_holds_what_a_server_serves(self):
-        self.assertEqual(set(os.listdir(SITE)), SITE_FILES)
+        self.assertEqual(set(os.listdir(SITE)), SITE_FILES[SITE_MUSIC])
 
     def test_download_without_the_music_fits_the_budget(self):
         total = 0
@@ -689,13 +795,289 @@ class SiteTest(unittest.TestCase):
                     size = len(gzip.compress(file.read(), 9))
                 print(f"{name}: {size} bytes gzipped", file=sys.stderr)
                 total += size
-        self.assertLessEqual(total, SITE_BUDGET_BYTES)
+        print(f"{SITE_MUSIC}: {total} bytes gzipped in all", file=sys.stderr)
+        self.assertLessEqual(total, SITE_BUDGET_BYTES[SITE_MUSIC])
 
     def test_song_is_the_desktop_builds(self):
+        if SITE_MUSIC != "files":
+            self.skipTest("a site of music files")
         # Both builds run the same generator, one compiled by Clang for Node, one by the host compiler.
         with open(os.path.join(SITE, "song.wav"), "rb") as page_song, \
-             open(os.path.join(os.path.dirname(QUILLON_DEMO), "song.wav"), "rb") as desktop_song:
+             open(wav_path(), "rb") as desktop_song:
             self.assertTrue(page_song.read() == desktop_song.read())
+
+
+def wav_path():
+    return os.environ.get("QUILLON_TEST_SONG") or os.path.join(os.path.dirname(QUILLON_DEMO), "tests", "song.wav")
+
+
+def wav_frames():
+    with wave.open(wav_path()) as song:
+        return song.getnframes()
+
+
+def wav_window(first, size):
+    """size frames of the WAV from frame first, interleaved 16-bit values."""
+    with wave.open(wav_path()) as song:
+        song.setpos(first)
+        data = song.readframes(size)
+    samples = array.array("h")
+    samples.frombytes(data)
+    if sys.byteorder != "little":
+        samples.byteswap()
+    return list(samples)
+
+
+# The page's made pieces: their layout, and at each time `size` frames from the frame nearest it,
+# interleaved, each value times 32768 (the 16-bit sample it was made from, when converted exactly).
+PIECES_AT_SCRIPT = """(() => {
+  const [times, size] = %r;
+  const pieces = quillonPage.pieces, rate = quillonPage.song.sampleRate;
+  let backToBack = pieces.length > 0 && pieces[0].start === 0;
+  for (let k = 1; k < pieces.length; k++) if (pieces[k].start !== pieces[k - 1].start + pieces[k - 1].buffer.length) backToBack = false;
+  const windows = times.map((t) => {
+    const first = Math.round(t * rate), values = [];
+    let k = pieces.findIndex((p) => p.start + p.buffer.length > first);
+    for (let i = first; i < first + size; i++) {
+      while (k >= 0 && k < pieces.length && i >= pieces[k].start + pieces[k].buffer.length) k++;
+      const piece = k >= 0 ? pieces[k] : undefined;
+      for (let c = 0; c < 2; c++) values.push(piece ? piece.buffer.getChannelData(c)[i - piece.start] * 32768 : null);
+    }
+    return values;
+  });
+  return { pieces: pieces.length, backToBack, frames: quillonPage.madeFrames, length: quillonPage.song.length,
+           rates: [...new Set(pieces.map((p) => p.buffer.sampleRate))], contextRate: quillonPage.audio.sampleRate, windows };
+})()"""
+# Times read: the start, across the seams of the first, short blocks and of the longer ones, the
+# sections, the drop, the end's fade.
+TRACK_TIMES = [0, 0.49, 0.999, 3.99, 7.99, 10, 30.25, 59.99, 62.5, 89.9, 96.75, 97.5, 120, 133.3, 137.4]
+TRACK_WINDOW = 2048
+# Holds the track's blocks from the given frame on (and what follows them) in the page until
+# __trackHeld.release(): a Worker slower than the play position, as on a slow machine.
+HOLD_TRACK_PRELUDE = """<script>
+(() => {
+  window.__trackHeld = { from: %d, queue: [], release() { this.from = Infinity; for (const deliver of this.queue.splice(0)) deliver(); } };
+  const Original = window.Worker;
+  window.Worker = class extends Original {
+    set onmessage(handler) {
+      this.addEventListener('message', (event) => {
+        const held = window.__trackHeld, kind = event.data.kind;
+        if (held.queue.length || kind === 'done' || (kind === 'block' && event.data.start >= held.from)) held.queue.push(() => handler(event));
+        else handler(event);
+      });
+    }
+  };
+})();
+</script>"""
+TRACK_HELD_FROM = 30 * 44100
+TRACK_HIDDEN_SECONDS = 9  # longer than the page schedules ahead
+
+
+class TrackTest(BrowserCase):
+    music = ("made",)
+
+    def test_ready_before_the_track_is_made_and_it_is_the_wav(self):
+        page = self.open()
+        self.reach_state(page, "ready")
+        ready, made, length = page.evaluate("[window.__states[1][1], quillonPage.madeFrames, quillonPage.song.length]")
+        print(f"{ENGINE}: ready {ready / 1000:.2f} s after navigating, {made / 44100:.2f} s of the track made then",
+              file=sys.stderr)
+        self.assertGreater(made, 0)
+        self.assertEqual(length, wav_frames())  # the whole length, known from the first block
+        self.assertEqual(page.evaluate("quillonPage.song.duration"), length / 44100)
+        page.wait_for("quillonPage.track.doneAt > 0", 60)
+        result = page.evaluate(PIECES_AT_SCRIPT % ([TRACK_TIMES, TRACK_WINDOW]), timeout=60)
+        self.assertTrue(result["backToBack"])
+        self.assertEqual(result["frames"], length)
+        # 44.1 kHz throughout: nothing is resampled before the output.
+        self.assertEqual(result["rates"], [44100])
+        self.assertEqual(result["contextRate"], 44100)
+        for seconds, window in zip(TRACK_TIMES, result["windows"]):
+            with self.subTest(t=seconds):
+                expected = wav_window(round(seconds * 44100), TRACK_WINDOW)
+                self.assertGreater(max(abs(v) for v in expected), 0)  # music, not the silence a stub would give
+                mismatched = [i for i, (a, b) in enumerate(zip(window, expected)) if a != b]
+                self.assertEqual(mismatched[:5], [], f"first differing values at t={seconds}: "
+                                 f"{[(window[i], expected[i]) for i in mismatched[:5]]}")
+        info = [line for line in page.console_lines() if line.startswith("INFO: TRACK:")]
+        print(f"{ENGINE}: {info}", file=sys.stderr)
+        self.assertEqual(len(info), 1)
+        page.close()
+
+    def held_page(self, query=""):
+        """A page whose Worker's blocks from TRACK_HELD_FROM on are held back, noting the music's reads."""
+        self.site.extra_prelude = HOLD_TRACK_PRELUDE % TRACK_HELD_FROM
+        page = self.open(query)
+        self.reach_state(page, "ready")
+        page.evaluate(NOTE_MUSIC_READS)
+        return page
+
+    def assert_held_at(self, page, seconds):
+        """The clock holds at seconds while the music there is not made, and nothing is played
+        meanwhile (no silence, no other samples); the show still plays."""
+        page.wait_for(f"Math.abs(window.quillonShowTime() - {seconds}) < 1e-3", 10)
+        page.evaluate("window.sourceStarts.length = 0")
+        time.sleep(1.0)
+        self.assertAlmostEqual(page.evaluate("window.quillonShowTime()"), seconds, places=3)
+        self.assertEqual(page.evaluate("window.sourceStarts"), [])
+        self.assertEqual(page.state(), "playing")
+        self.assertLess(page.evaluate("quillonPage.madeFrames"), round(seconds * 44100))
+
+    def assert_plays_on_from(self, page, seconds):
+        """Released, the music starts at the frame of seconds and plays in step with the show,
+        its pieces scheduled back to back."""
+        page.evaluate("window.__trackHeld.release()")
+        page.wait_for(f"window.quillonShowTime() > {seconds + 0.5}", 10)
+        starts = page.evaluate("window.sourceStarts")
+        self.assertEqual(starts[0]["frame"], round(seconds * 44100))
+        for before, after in zip(starts, starts[1:8]):
+            self.assertAlmostEqual(after["asked"] - before["asked"], (after["frame"] - before["frame"]) / 44100, places=9)
+        show, music, step_age = page.evaluate(MUSIC_POSITION_SCRIPT)
+        print(f"{ENGINE} from {seconds}: show {show:.4f} s, music {music:.4f} s", file=sys.stderr)
+        self.assert_in_step(show, music, step_age)
+
+    def test_plays_on_while_hidden_longer_than_is_scheduled_ahead(self):
+        # The pieces are scheduled a few seconds ahead, more as each ends: a hidden page gets no
+        # animation frames, and its music must neither stop nor skip meanwhile. Some engines
+        # still draw a hidden page about once a second, so the show's reads of the clock are
+        # kept from it meanwhile, as if none came.
+        page = self.start_with_music(1)
+        page.evaluate("(() => { const clock = quillonPage.clock, position = clock.position;"
+                      " clock.position = function () { return window.noFrames ? this.reported : position.call(this); }; })()")
+        page.evaluate("window.noFrames = true")
+        page.hide()
+        page.wait_for("document.visibilityState === 'hidden'", 10)
+        hidden_at = page.evaluate("quillonPage.audio.currentTime")
+        time.sleep(TRACK_HIDDEN_SECONDS)
+        starts, now = page.evaluate("[window.sourceStarts, quillonPage.audio.currentTime]")
+        page.evaluate("window.noFrames = false")
+        page.show()
+        page.wait_for("document.visibilityState === 'visible'", 10)
+        self.assertGreater(now - hidden_at, TRACK_HIDDEN_SECONDS - 0.5)
+        # One run of sources, back to back, scheduled past the time shown again.
+        self.assertEqual(starts[0]["frame"], 0)
+        for before, after in zip(starts, starts[1:]):
+            self.assertAlmostEqual(after["asked"] - before["asked"], (after["frame"] - before["frame"]) / 44100, places=9)
+        self.assertGreater(starts[-1]["asked"], now)
+        page.wait_for(f"window.quillonShowTime() > {now - starts[0]['asked'] + 0.5}", 10)
+        show, music, step_age = page.evaluate(MUSIC_POSITION_SCRIPT)
+        self.assert_in_step(show, music, step_age)
+        page.close()
+
+    def test_start_past_the_made_track_waits_for_it(self):
+        page = self.held_page("?start=100")
+        self.play(page)
+        self.assert_held_at(page, 100)
+        self.assert_plays_on_from(page, 100)
+        page.close()
+
+    def test_seek_past_the_made_track_lands_on_its_frame_and_samples(self):
+        os.makedirs(OUT, exist_ok=True)
+        page = self.held_page()
+        self.start_at_test_size(page)
+        page.wait_for("window.quillonShowTime() > 1", 20)
+        page.press_key("9")
+        self.assert_held_at(page, 123.3)
+        # Paused while it waits: --shot's frame of the target, to the pixel.
+        page.press_key(" ")
+        self.paused_at(page, 123.3)
+        result = self.compare_with_shot(page, 123.3, "held")
+        self.assertEqual(result["differing"], 0)
+        page.press_key(" ")
+        page.wait_for("!quillonPage.controls.paused", 10)
+        self.assert_held_at(page, 123.3)
+        self.assert_plays_on_from(page, 123.3)
+        page.close()
+
+
+# Appended to the Worker's script: its WebAssembly faults, as some engines' now and then does, as
+# it posts the block that starts at a frame of a list, the first of them past the frame it was
+# started from (its name 'from N'), or at the frame it was started from too.
+TRACK_FAULT_SCRIPT = """
+;(() => {
+  const post = self.postMessage.bind(self);
+  const from = Number(self.name.slice('from '.length));
+  const at = %s.find((frame) => frame > from || (%s && frame === from));
+  self.postMessage = (message, transfer) => {
+    if (message.kind === 'block' && message.start === at) throw new WebAssembly.RuntimeError('%s');
+    return post(message, transfer);
+  };
+})();
+"""
+INJECTED_FAULT = "a fault made by the test"
+
+# A Worker or its module that does not load: the page fails, naming the file and the cause.
+REFUSE_WORKERS_PRELUDE = """<script>
+window.Worker = function () { throw new DOMException('Workers are not allowed here', 'SecurityError'); };
+</script>"""
+
+
+class TrackErrorsTest(BrowserCase):
+    music = ("made",)
+
+    def faulting_worker(self, frames, again):
+        with open(os.path.join(SITE, "track_worker.js"), "rb") as file:
+            script = file.read()
+        fault = TRACK_FAULT_SCRIPT % (frames, str(again).lower(), INJECTED_FAULT)
+        self.site.extra_files = {"/track_worker.js": script + fault.encode()}
+
+    def retries(self, page):
+        """The page's lines that start the track again: the test's faults' and, apart, the
+        engine's own (WebKitGTK's WebAssembly faults now and then by itself; the page goes on)."""
+        lines = [line for line in page.console_lines() if "making the track again" in line]
+        engine = [line for line in lines if INJECTED_FAULT not in line]
+        if engine:
+            print(f"{ENGINE}: the engine's own faults: {engine}", file=sys.stderr)
+        for line in engine:
+            self.assertRegex(line, r"^WARNING: TRACK: \[track_worker\.wasm\] .+: making the track again "
+                                   r"from frame \d+ \(try [23] of 3\)$")
+        return [line for line in lines if INJECTED_FAULT in line]
+
+    def test_faults_further_on_make_the_track_again_from_where_each_stopped(self):
+        # The first Worker faults at frame 44100, the next one further on, at 88200.
+        self.faulting_worker([44100, 88200], again=False)
+        page = self.open()
+        self.reach_state(page, "ready")
+        page.wait_for("quillonPage.track.doneAt > 0", 90)
+        result = page.evaluate(PIECES_AT_SCRIPT % ([TRACK_TIMES, TRACK_WINDOW]), timeout=60)
+        self.assertTrue(result["backToBack"])
+        self.assertEqual(result["frames"], wav_frames())
+        for seconds, window in zip(TRACK_TIMES, result["windows"]):
+            with self.subTest(t=seconds):
+                self.assertEqual(window, wav_window(round(seconds * 44100), TRACK_WINDOW))
+        self.assertEqual(self.retries(page), [
+            f"WARNING: TRACK: [track_worker.wasm] {INJECTED_FAULT}: making the track again from frame {frame} (try 2 of 3)"
+            for frame in (44100, 88200)])
+        page.close()
+
+    def test_faults_at_one_frame_fail_the_page(self):
+        self.faulting_worker([44100], again=True)
+        page = self.open()
+        self.reach_state(page, "error", 60)
+        self.assertEqual([line.split("making the track again ")[1] for line in self.retries(page)],
+                         ["from frame 44100 (try 2 of 3)", "from frame 44100 (try 3 of 3)"])
+        self.expect_error(page, f"FATAL: TRACK: [track_worker.wasm] {INJECTED_FAULT}")
+
+    def test_worker_or_module_not_loaded(self):
+        with open(os.path.join(SITE, "track_worker.wasm"), "rb") as file:
+            wasm = file.read()
+        not_javascript = b"This is not a script, only some text.\n"
+        cases = [("worker missing", {"/track_worker.js": 404}, {}, "", "[track_worker.js] HTTP 404"),
+                 ("worker not JavaScript", {"/track_worker.js": not_javascript}, {}, "",
+                  "[track_worker.js] served as application/octet-stream, not JavaScript"),
+                 ("workers refused", {}, {}, REFUSE_WORKERS_PRELUDE,
+                  "[track_worker.js] the browser refused to start it: Workers are not allowed here"),
+                 ("module missing", {"/track_worker.wasm": 404}, {}, "", "[track_worker.wasm] HTTP 404"),
+                 ("module mistyped", {"/track_worker.wasm": wasm}, {}, "",
+                  "[track_worker.wasm] served as application/octet-stream, not application/wasm"),
+                 ("module not WebAssembly", {}, {"/track_worker.wasm": not_javascript}, "",
+                  "[track_worker.wasm] the browser cannot run it")]
+        for name, overrides, extra, prelude, words in cases:
+            with self.subTest(name):
+                self.site.overrides = overrides
+                self.site.extra_files = dict(extra)
+                self.site.extra_prelude = prelude
+                self.expect_error(self.open(), "FATAL: FILEIO: [default track]", words)
 
 
 CONTROLS_SHOWN = "document.body.dataset.controls === 'shown'"
@@ -729,36 +1111,6 @@ SOURCE_LEVEL = """(() => {
 
 
 class ControlsTest(BrowserCase):
-    def paused_at(self, page, seconds):
-        page.wait_for(f"quillonPage.controls.paused && Math.abs(window.quillonShowTime() - {seconds}) < 1e-4", 10)
-
-    def start_at_test_size(self, page):
-        """The show started, out of the full screen the click asked for: Firefox and WebKitGTK
-        grant it at their screen's size, and the frames are compared at the test's."""
-        self.start_show(page)
-        page.evaluate("document.fullscreenElement ? document.exitFullscreen() : null")
-        page.wait_for(f"(() => {{ const c = document.getElementById('canvas');"
-                      f" return c.width === {WIDTH} && c.height === {HEIGHT}; }})()", 10)
-
-    def compare_with_shot(self, page, seconds, name, corner=(0, 0)):
-        """The paused page's canvas against --shot of that time at the test's size."""
-        reference = os.path.join(OUT, f"desktop-key-{seconds:.4f}.png")
-        subprocess.run([QUILLON_DEMO, "--shot", f"{seconds:.4f}", reference, "--size", f"{WIDTH}x{HEIGHT}"],
-                       check=True, stdout=subprocess.DEVNULL)
-        with open(reference, "rb") as file:
-            self.site.extra_files["/reference.png"] = file.read()
-        # The canvas alone: the control bar stays over it while paused.
-        page.evaluate("document.getElementById('controls').style.visibility = 'hidden'")
-        self.site.extra_files["/drawn.png"] = page.screenshot()
-        page.evaluate("document.getElementById('controls').style.visibility = ''")
-        with open(os.path.join(OUT, f"{ENGINE}-{name}-{seconds:.4f}.png"), "wb") as file:
-            file.write(self.site.extra_files["/drawn.png"])
-        result = page.evaluate(SCREEN_COMPARE_SCRIPT % (list(corner), f"/reference.png?{seconds}", 0))
-        self.assertNotIn("error", result)
-        print(f"{ENGINE} {name} t={seconds:.4f}: {result['differing']} pixels differ, {result['inCorner']} in the corner",
-              file=sys.stderr)
-        return result
-
     def test_keys_land_on_the_shots(self):
         os.makedirs(OUT, exist_ok=True)
         page = self.open()
@@ -830,8 +1182,7 @@ class ControlsTest(BrowserCase):
                     self.assertGreater(show, before + 10)
                 print(f"{ENGINE} {what}: show {show:.4f} s, music {music:.4f} s (+{step_age * 1000:.1f} ms since "
                       f"its context's time moved)", file=sys.stderr)
-                self.assertLess(music - show, MAX_MUSIC_DRIFT, (show, music))
-                self.assertLess(show - music, MAX_MUSIC_DRIFT + step_age, (show, music, step_age))
+                self.assert_in_step(show, music, step_age)
         page.close()
 
     def test_loop_from_the_query(self):
@@ -873,11 +1224,326 @@ class ControlsTest(BrowserCase):
         page.close()
 
 
+# Upright screens: each engine's page shape, in CSS px, and its device pixel ratio. Chromium
+# emulates a phone with touch; the others get a tall window and a mouse.
+PHONE = {"chromium": (390, 844, 2), "firefox": (450, 800, 1), "webkit": (450, 800, 1)}
+PAGE_COLOUR = (10, 5, 20)  # index.html's background, above and below the box
+# The canvas's box on the page, its drawing buffer and the page's size.
+CANVAS_PLACE = """(() => {
+  const canvas = document.getElementById('canvas'), box = canvas.getBoundingClientRect();
+  return { box: [box.left, box.top, box.width, box.height], buffer: [canvas.width, canvas.height],
+           page: [innerWidth, innerHeight], ratio: devicePixelRatio };
+})()"""
+# The screenshot (/drawn.png) cut at the box (left, top, in its pixels) against /reference.png,
+# as COMPARE_SCRIPT compares; outside the box, the pixels other than the page's colour.
+BOX_COMPARE_SCRIPT = """(async () => {
+  const [left, top, tolerance, colour] = %r;
+  const load = async (src) => { const image = new Image(); image.src = src + '?' + Math.random(); await image.decode(); return image; };
+  const reference = await load('/reference.png'), screen = await load('/drawn.png');
+  const pixels = (image, x, y, w, h) => {
+    const scratch = document.createElement('canvas');
+    scratch.width = w;
+    scratch.height = h;
+    const context = scratch.getContext('2d');
+    context.drawImage(image, -x, -y);
+    return context.getImageData(0, 0, w, h).data;
+  };
+  const w = reference.width, h = reference.height;
+  const a = pixels(reference, 0, 0, w, h), b = pixels(screen, left, top, w, h);
+  let differing = 0, far = 0, lit = 0;
+  for (let i = 0; i < a.length; i += 4) {
+    const d = Math.max(Math.abs(a[i] - b[i]), Math.abs(a[i + 1] - b[i + 1]), Math.abs(a[i + 2] - b[i + 2]));
+    if (d > 0) differing++;
+    if (d > tolerance) far++;
+    if (b[i] + b[i + 1] + b[i + 2] > 90) lit++;
+  }
+  const whole = pixels(screen, 0, 0, screen.width, screen.height);
+  let outside = 0;
+  for (let i = 0; i < whole.length; i += 4) {
+    const x = (i / 4) %% screen.width, y = Math.floor(i / 4 / screen.width);
+    if (x >= left && x < left + w && y >= top && y < top + h) continue;
+    if (whole[i] !== colour[0] || whole[i + 1] !== colour[1] || whole[i + 2] !== colour[2]) outside++;
+  }
+  return { differing, far, lit, outside, total: w * h, screen: [screen.width, screen.height] };
+})()"""
+# The control bar as laid out: its buttons, time and seek bar, and each section's mark with the
+# box of its name, whether the name shows, and where the next mark (or the bar's end) is.
+BAR_LAYOUT = """(() => {
+  const rect = (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; };
+  const seek = document.getElementById('seek'), bar = rect(seek);
+  const marks = [...document.querySelectorAll('#marks .mark')];
+  const at = marks.map((m) => m.getBoundingClientRect().left);
+  return {
+    parts: Object.fromEntries(['play', 'time', 'mute', 'fullscreen', 'seek'].map((id) => [id, rect(document.getElementById(id))])),
+    page: [innerWidth, innerHeight], coarse: matchMedia('(pointer: coarse)').matches,
+    names: marks.map((m, i) => ({ name: m.title, text: m.textContent, box: rect(m.firstElementChild),
+                                  shown: getComputedStyle(m.firstElementChild).visibility === 'visible',
+                                  mark: at[i], next: i + 1 < marks.length ? at[i + 1] : bar[2] })),
+  };
+})()"""
+MIN_TOUCH_TARGET = 44  # CSS px each way
+NAME_GAP = 4           # CSS px a shown name keeps clear of the next mark (page.js's MARK_NAME_GAP)
+# Stand-ins for screen.orientation as browsers differ: each notes the locks asked for in
+# window.__locks. "as is" leaves the browser's own (headless ones refuse or lack it).
+ORIENTATION_PRELUDES = {
+    "as is": "",
+    "accepts": "ScreenOrientation.prototype.lock = function (o) { window.__locks.push(o); return Promise.resolve(); };",
+    "refuses": "ScreenOrientation.prototype.lock = function (o) { window.__locks.push(o);"
+               " return Promise.reject(new DOMException('not on this device', 'NotSupportedError')); };",
+    "throws": "ScreenOrientation.prototype.lock = function (o) { window.__locks.push(o); throw new TypeError('no lock'); };",
+    "no lock": "delete ScreenOrientation.prototype.lock;",
+    "no orientation": "Object.defineProperty(Screen.prototype, 'orientation', { get: () => undefined, configurable: true });",
+}
+
+
+def js_round(value):
+    """Math.round's rounding, halves up, as the page rounds (Python's round takes halves to even)."""
+    return math.floor(value + 0.5)
+
+
+def overlaps(a, b):
+    """Whether two [left, top, right, bottom] boxes share any area."""
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
+class PhoneTest(BrowserCase):
+    def open_upright(self, query=""):
+        width, height, ratio = PHONE[ENGINE]
+        page = self.browser.new_page(width, height)
+        if ENGINE == "chromium":
+            page.emulate_phone(width, height, ratio)
+        page.navigate(self.site.url + "index.html" + query)
+        return page
+
+    def turn(self, page, width, height):
+        if ENGINE == "chromium":
+            page.emulate_phone(width, height, PHONE[ENGINE][2])
+        else:
+            page.resize(width, height)
+
+    def touch_or_click(self, page, x, y):
+        if ENGINE == "chromium":
+            page.tap(x, y)
+        else:
+            page.click(x, y)
+
+    def start_upright(self, page):
+        """A tap (a click without touch) starts the show; out of the full screen it asked for,
+        which Firefox and WebKitGTK grant at their (landscape) screen's size."""
+        self.reach_state(page, "ready")
+        width, height, _ = PHONE[ENGINE]
+        self.touch_or_click(page, width // 2, height // 2)
+        self.reach_state(page, "playing", 10)
+        page.wait_for("window.quillonShowTime() > 0.3", 20)
+        if ENGINE != "chromium":
+            page.evaluate("document.fullscreenElement ? document.exitFullscreen() : null")
+            page.wait_for(f"innerWidth === {width} && innerHeight === {height}", 10)
+
+    def expected_place(self, width, height, ratio):
+        """(box, buffer): taller than wide, a 16:9 box as wide as the page, centred, its height and
+        top whole CSS pixels (a browser may rescale a canvas at a fraction of one); otherwise the
+        whole page. Buffers in device pixels."""
+        if height <= width:
+            return [0, 0, width, height], [js_round(width * ratio), js_round(height * ratio)]
+        box_height = js_round(width * 9 / 16)
+        box = [0, js_round((height - box_height) / 2), width, box_height]
+        return box, [js_round(width * ratio), js_round(box_height * ratio)]
+
+    def check_place(self, page, width, height):
+        ratio = PHONE[ENGINE][2]
+        box, buffer = self.expected_place(width, height, ratio)
+        wanted = f"(() => {{ const c = document.getElementById('canvas'); return c.width === {buffer[0]} && c.height === {buffer[1]}; }})()"
+        page.wait_for(wanted, 10)
+        drawn = page.evaluate("window.quillonShowTime()")
+        page.wait_for(f"window.quillonShowTime() > {drawn} || document.body.dataset.state !== 'playing'", 10)
+        place = page.evaluate(CANVAS_PLACE)
+        print(f"{ENGINE} {width}x{height}: canvas box {place['box']}, buffer {place['buffer']}", file=sys.stderr)
+        self.assertEqual(place["page"], [width, height])
+        self.assertEqual(place["buffer"], buffer)
+        self.assertEqual(place["box"], box)
+        return place
+
+    def test_box_upright_and_the_whole_screen_turned(self):
+        width, height, _ = PHONE[ENGINE]
+        page = self.open_upright()
+        self.reach_state(page, "ready")
+        self.check_place(page, width, height)  # the first picture too
+        self.start_upright(page)
+        for shape in [(width, height), (height, width), (width, height)]:
+            with self.subTest(shape=shape):
+                self.turn(page, *shape)
+                self.check_place(page, *shape)
+                self.assertEqual(page.state(), "playing")
+        page.close()
+
+    def test_frames_in_the_box_are_the_shots(self):
+        # The live show paused in the upright box, as the screen shows it, and ?t= at the box's
+        # size, each against --shot at the size of the box's drawing buffer.
+        os.makedirs(OUT, exist_ok=True)
+        width, height, ratio = PHONE[ENGINE]
+        tolerance, share_limit = FRAME_TOLERANCE[ENGINE]
+        box, (buffer_width, buffer_height) = self.expected_place(width, height, ratio)
+        size = f"{buffer_width}x{buffer_height}"
+
+        def reference(seconds):
+            path = os.path.join(OUT, f"desktop-phone-{size}-{seconds:.4f}.png")
+            subprocess.run([QUILLON_DEMO, "--shot", f"{seconds:.4f}", path, "--size", size], check=True, stdout=subprocess.DEVNULL)
+            with open(path, "rb") as file:
+                self.site.extra_files["/reference.png"] = file.read()
+
+        page = self.open_upright()
+        self.start_upright(page)
+        self.check_place(page, width, height)
+        page.press_key(" ")
+        page.wait_for("quillonPage.controls.paused", 10)
+        for key, seconds in [("Home", 0.0), ("5", 68.5)]:
+            with self.subTest(live=seconds):
+                page.press_key(key)
+                page.wait_for(f"Math.abs(window.quillonShowTime() - {seconds}) < 1e-4", 10)
+                reference(seconds)
+                page.evaluate("document.getElementById('controls').style.visibility = 'hidden'")
+                self.site.extra_files["/drawn.png"] = page.screenshot()
+                page.evaluate("document.getElementById('controls').style.visibility = ''")
+                with open(os.path.join(OUT, f"{ENGINE}-phone-live-{seconds:.4f}.png"), "wb") as file:
+                    file.write(self.site.extra_files["/drawn.png"])
+                result = page.evaluate(BOX_COMPARE_SCRIPT % ([0, js_round(box[1] * ratio), tolerance, list(PAGE_COLOUR)],))
+                print(f"{ENGINE} upright live t={seconds}: {result}", file=sys.stderr)
+                self.assertEqual(result["screen"], [round(width * ratio), round(height * ratio)])
+                self.assertLessEqual(result["far"], share_limit * result["total"])
+                self.assertGreater(result["lit"], result["total"] // 200)
+                # Above and below the box: the page's colour and nothing else.
+                self.assertEqual(result["outside"], 0)
+        page.close()
+        for seconds in (0.0, 30.0):
+            with self.subTest(t=seconds):
+                reference(seconds)
+                page = self.open_upright(f"?t={seconds}&size={size}")
+                self.reach_state(page, "shot")
+                result = page.evaluate(COMPARE_SCRIPT % ([0, 0], "/reference.png", tolerance))
+                self.assertNotIn("error", result)
+                print(f"{ENGINE} ?t={seconds}&size={size}: {result['differing']} pixels differ", file=sys.stderr)
+                self.assertLessEqual(result["far"], share_limit * result["total"])
+                self.assertGreater(result["lit"], result["total"] // 200)
+                page.close()
+
+    def check_bar(self, page, layout):
+        """The bar's parts clear of each other and inside the page; each shown name clear of the
+        next mark and of the parts; each name left out one that would not have fitted."""
+        page_width = layout["page"][0]
+        parts = layout["parts"]
+        for a, b in [(a, b) for i, a in enumerate(parts) for b in list(parts)[i + 1:]]:
+            self.assertFalse(overlaps(parts[a], parts[b]), (a, parts[a], b, parts[b]))
+        for name, box in parts.items():
+            self.assertTrue(0 <= box[0] and box[2] <= page_width, (name, box))
+        if layout["coarse"]:
+            for name in ("play", "mute", "fullscreen"):
+                box = parts[name]
+                self.assertGreaterEqual(min(box[2] - box[0], box[3] - box[1]), MIN_TOUCH_TARGET, (name, box))
+        shown = [n for n in layout["names"] if n["shown"]]
+        self.assertTrue(shown, layout["names"])
+        for n in layout["names"]:
+            self.assertEqual(n["text"], n["name"])
+            fits = n["box"][2] + NAME_GAP <= n["next"] + 0.01
+            self.assertEqual(n["shown"], fits, n)
+            if n["shown"]:
+                self.assertGreaterEqual(n["box"][0], parts["seek"][0])
+                for part in ("play", "time", "mute", "fullscreen"):
+                    self.assertFalse(overlaps(n["box"], parts[part]), (n, part))
+        for a, b in zip(shown, shown[1:]):
+            self.assertFalse(overlaps(a["box"], b["box"]), (a, b))
+        return shown
+
+    def test_control_bar_fits_upright_and_turned(self):
+        os.makedirs(OUT, exist_ok=True)
+        width, height, _ = PHONE[ENGINE]
+        page = self.open_upright()
+        self.start_upright(page)
+        counts = {}
+        for shape in [(width, height), (height, width), (WIDTH, HEIGHT)]:
+            with self.subTest(shape=shape):
+                self.turn(page, *shape)
+                self.check_place(page, *shape)
+                # A touch or a mouse move on the show brings the bar.
+                if ENGINE == "chromium":
+                    page.tap(shape[0] // 2, 10)
+                else:
+                    page.move_mouse(shape[0] // 2, 10)
+                page.wait_for(CONTROLS_SHOWN, 5)
+                layout = page.evaluate(BAR_LAYOUT)
+                shown = self.check_bar(page, layout)
+                counts[shape] = len(shown)
+                print(f"{ENGINE} {shape[0]}x{shape[1]}: names shown {[n['name'] for n in shown]}, parts {layout['parts']}",
+                      file=sys.stderr)
+                with open(os.path.join(OUT, f"{ENGINE}-phone-bar-{shape[0]}x{shape[1]}.png"), "wb") as file:
+                    file.write(page.screenshot())
+        # A wider bar has room for more names (re-measured on each resize).
+        self.assertLess(counts[(width, height)], counts[(WIDTH, HEIGHT)])
+        page.close()
+
+    def test_a_left_out_name_shows_under_the_pointer(self):
+        width, height, _ = PHONE[ENGINE]
+        page = self.open_upright()
+        self.start_upright(page)
+        page.press_key(" ")  # paused: the bar stays
+        page.wait_for("quillonPage.controls.paused", 10)
+        layout = page.evaluate(BAR_LAYOUT)
+        seek = layout["parts"]["seek"]
+        y = (seek[1] + seek[3]) / 2
+        bare = [i for i, n in enumerate(layout["names"]) if not n["shown"]]
+        self.assertTrue(bare, layout["names"])
+        shown_name = "[...document.querySelectorAll('#marks .mark')].filter((m) => getComputedStyle(m.firstElementChild).visibility === 'visible').map((m) => m.title)"
+        for i in (bare[0], bare[-1]):
+            name = layout["names"][i]
+            with self.subTest(name=name["name"]):
+                x = name["mark"] + 1
+                if ENGINE == "chromium":  # a finger put on the bar away from it and dragged onto it
+                    page.touch_down(seek[0] + 2 if x > seek[0] + 40 else seek[2] - 2, y)
+                    page.touch_move(x, y)
+                else:
+                    page.move_mouse(x, y)
+                on = page.evaluate(shown_name)
+                self.assertIn(name["name"], on)
+                # Its name shows over the bar, inside it.
+                label = page.evaluate(f"(() => {{ const b = document.querySelectorAll('#marks .name')[{i}].getBoundingClientRect();"
+                                      " return [b.left, b.top, b.right, b.bottom]; })()")
+                self.assertTrue(seek[0] - 0.5 <= label[0] and label[2] <= seek[2] + 0.5, (label, seek))
+                if ENGINE == "chromium":
+                    page.touch_up()
+                else:
+                    page.move_mouse(x, seek[1] - 80)  # off the bar
+                off = page.wait_for(f"(() => {{ const on = {shown_name}; return on.includes({name['name']!r}) ? null : on; }})()", 5)
+                self.assertEqual(len(off), len([n for n in layout["names"] if n["shown"]]))
+        page.close()
+
+    def test_turning_sideways_never_stops_the_show(self):
+        for case, script in ORIENTATION_PRELUDES.items():
+            with self.subTest(orientation=case):
+                self.site.extra_prelude = ("<script>window.__locks = [];\n"
+                                           f"if (window.ScreenOrientation) {{ {script} }}</script>") if script else \
+                                          "<script>window.__locks = [];</script>"
+                page = self.open_upright()
+                self.reach_state(page, "ready")
+                width, height, _ = PHONE[ENGINE]
+                self.touch_or_click(page, width // 2, height // 2)
+                self.reach_state(page, "playing", 10)
+                page.wait_for("window.quillonShowTime() > 0.5", 20)
+                full = page.evaluate("document.fullscreenElement !== null")
+                self.assertEqual(full, FULLSCREEN_GRANTED[ENGINE])
+                has_orientation = page.evaluate("!!window.ScreenOrientation")
+                if full and script and case not in ("no lock", "no orientation") and has_orientation:
+                    self.assertEqual(page.evaluate("window.__locks"), ["landscape"])
+                lines = page.console_lines()
+                self.assertFalse(any(line.startswith(("FATAL", "ERROR")) for line in lines), lines)
+                page.close()
+
+
 if __name__ == "__main__":
     if len(sys.argv) < 5:
         sys.exit(__doc__)
     ENGINE, SITE, QUILLON_DEMO, OUT = sys.argv[1:5]
-    for needed in SITE_FILES:
+    with open(os.path.join(SITE, "index.html"), encoding="utf-8") as index:
+        SITE_MUSIC = "made" if 'data-music="made"' in index.read() else "files"
+    for needed in SITE_FILES[SITE_MUSIC]:
         if not os.path.exists(os.path.join(SITE, needed)):
             sys.exit(f"web_test: [{os.path.join(SITE, needed)}] missing: build the page first "
                      "(emcmake cmake -S . -B build-web && cmake --build build-web)")

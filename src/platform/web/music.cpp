@@ -1,13 +1,15 @@
 // Music through Web Audio. The page's script (web/page.js) fetches and decodes the music (the
-// first of song.opus, song.m4a and song.wav the browser plays) before the show can start; here an
-// AudioBufferSourceNode plays that buffer and the play position is read from the page's music
-// clock, which follows the AudioContext's, or real time when the audio never started. The
-// browser mixes on its own thread, so there is nothing to feed each frame.
+// first of song.opus, song.m4a and song.wav the browser plays) before the show can start, or, on
+// a site with no music files, has a Worker make the default track and takes it in pieces as they
+// are made, its whole length known from the start. The page's clock plays them through buffer
+// sources and the play position is read from it: it follows the AudioContext's, holds where the
+// music is not made yet, or follows real time when the audio never started. The browser mixes on
+// its own thread, so there is nothing to feed each frame.
 #include "platform/platform.h"
 
 #include <emscripten/emscripten.h>
 
-// The page holds one decoded track; a loaded stream's ctxData points here.
+// The page holds one track; a loaded stream's ctxData points here.
 static int pageSong;
 
 EM_JS(int, SongDecoded, (void), { return quillonPage.song ? 1 : 0; });
@@ -58,6 +60,14 @@ Music LoadMusicStream(const char *fileName)
     }
     SetSongVolume(1.0);  // every stream starts at full volume, a muted show's next one too
     return Music{ (unsigned int)SongFrames(), (unsigned int)SongRate(), (unsigned int)SongChannels(), true, &pageSong };
+}
+
+// The page makes its own music in a Worker (page.js) and plays it as the page's song, through
+// LoadMusicStream; samples made inside the show's module are never handed here.
+Music LoadMusicStreamFromSamples(MusicSamples)
+{
+    TraceLog(LOG_WARNING, "STREAM: [samples] the page plays only the music its script loads");
+    return Music{ 0, 0, 0, false, nullptr };
 }
 
 bool IsMusicValid(Music music)
