@@ -16,7 +16,7 @@ to=${1:-137}; [ $# -gt 0 ] && shift
 [ $# -gt 0 ] || set -- share master lossless
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$build/song.wav" "$work/"
+# No song.wav in the folder: the capture reads the track the program makes.
 slow=0
 for quality in "$@"; do
     extension=mp4

@@ -1,7 +1,6 @@
 # What `cmake --install` and `cpack` put on a machine (GNUInstallDirs layout):
 #   bin/quillon-demo
-#   share/quillon-demo/song.opus                    the default track as Ogg Opus
-#   share/applications/org.quillon.Demo.desktop     menu entry, playing the installed track
+#   share/applications/org.quillon.Demo.desktop     menu entry
 #   share/metainfo/org.quillon.Demo.metainfo.xml    AppStream
 #   share/icons/hicolor/NxN/apps/quillon-demo.png   icons, --shot of the show
 #   share/man/man6/quillon-demo.6.gz
@@ -20,18 +19,6 @@ set(QUILLON_ICON_SIZES 16 24 32 48 64 128 256)
 # The icon's moment: the sun and skyline, which read as the show even at 16 pixels.
 set(QUILLON_ICON_SECONDS 30)
 set(QUILLON_PACKAGE_DIR ${CMAKE_BINARY_DIR}/package-data)
-
-# The default track as Ogg Opus, made from the WAV the build generated.
-add_executable(encode_track tools/encode_track.cpp)
-pkg_check_modules(SWRESAMPLE REQUIRED IMPORTED_TARGET libswresample libavutil)
-target_link_libraries(encode_track PRIVATE PkgConfig::SNDFILE PkgConfig::SWRESAMPLE)
-add_custom_command(
-  OUTPUT ${QUILLON_PACKAGE_DIR}/${QUILLON_TRACK_NAME}
-  COMMAND encode_track ${CMAKE_BINARY_DIR}/song.wav ${QUILLON_PACKAGE_DIR}/${QUILLON_TRACK_NAME}
-  DEPENDS encode_track ${CMAKE_BINARY_DIR}/song.wav
-  COMMENT "Encoding the default track as Ogg Opus"
-  VERBATIM
-)
 
 # Icons drawn by the program itself, offscreen.
 set(icons)
@@ -62,18 +49,11 @@ foreach(file IN ITEMS quillon-demo.6 changelog)
 endforeach()
 
 configure_file(data/org.quillon.Demo.metainfo.xml.in ${QUILLON_PACKAGE_DIR}/org.quillon.Demo.metainfo.xml @ONLY)
-add_custom_target(package_data ALL DEPENDS ${QUILLON_PACKAGE_DIR}/${QUILLON_TRACK_NAME} ${icons}
+add_custom_target(package_data ALL DEPENDS ${icons}
                   ${QUILLON_PACKAGE_DIR}/quillon-demo.6.gz ${QUILLON_PACKAGE_DIR}/changelog.gz)
 
 install(TARGETS quillon-demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${QUILLON_PACKAGE_DIR}/${QUILLON_TRACK_NAME} DESTINATION ${QUILLON_DATA_DIR})
-# The menu entry names the installed track by its full path, known only at install time (cpack
-# installs under its own prefix), so the entry plays it whatever folder the menu starts it in.
-install(CODE "
-  set(QUILLON_INSTALLED_TRACK \"\${CMAKE_INSTALL_PREFIX}/${QUILLON_DATA_DIR}/${QUILLON_TRACK_NAME}\")
-  configure_file(${PROJECT_SOURCE_DIR}/data/org.quillon.Demo.desktop.in ${QUILLON_PACKAGE_DIR}/org.quillon.Demo.desktop @ONLY)
-")
-install(FILES ${QUILLON_PACKAGE_DIR}/org.quillon.Demo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES data/org.quillon.Demo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${QUILLON_PACKAGE_DIR}/org.quillon.Demo.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${QUILLON_PACKAGE_DIR}/quillon-demo.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES data/copyright ${QUILLON_PACKAGE_DIR}/changelog.gz DESTINATION ${QUILLON_DOC_DIR})
@@ -97,8 +77,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QUILLON_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# Both packages install with DESTDIR, so the prefix the menu entry is written with is /usr in
-# both, not the archive's staging folder.
+# Both packages install with DESTDIR under /usr.
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)

@@ -2,6 +2,7 @@
 // one frame of it, or captures it to a video file.
 #include "capture/capture.h"
 #include "main_loop.h"
+#include "made_track.h"
 #include "options.h"
 #include "song_lookup.h"
 
@@ -22,7 +23,14 @@ int main(int argc, char **argv)
     case ShowMode::CAPTURE: break;
     case ShowMode::LIVE: break;
     }
+    if (options.mode == ShowMode::CAPTURE && !CheckCaptureUsage(options)) return 2;
     options.songPath = FindShowSong(options.songPath);
-    if (options.mode == ShowMode::CAPTURE) return RunCapture(options);
-    return RunLiveShow(options);
+    MadeTrack made;
+    if (options.songPath == nullptr) {
+        StartMadeTrack(&made);
+        options.madeSong = MadeTrackSamples(&made);
+    }
+    const int status = options.mode == ShowMode::CAPTURE ? RunCapture(options) : RunLiveShow(options);
+    StopMadeTrack(&made);
+    return status;
 }

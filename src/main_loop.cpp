@@ -10,7 +10,6 @@
 #include "show_frame.h"
 #include "show_seek.h"
 #include "show_state.h"
-#include "tunnel/cube_tunnel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,6 +110,11 @@ const char *ShowMusicPath(const ShowOptions &options)
     return options.songPath != nullptr ? options.songPath : MUSIC_FILE_NAME;
 }
 
+bool PlaysMadeSong(const ShowOptions &options)
+{
+    return options.songPath == nullptr && options.madeSong.samples != nullptr;
+}
+
 bool CheckShowMusic(const char *musicPath)
 {
     // A missing or undecodable track would otherwise freeze the show at its first picture.
@@ -165,7 +169,7 @@ void StartLiveShow(LiveShow *show, const ShowOptions &options, const char *music
     TakeShowSnapshots();
     SetRandomState(windowSeeded);
     InitAudioDevice();
-    show->music = LoadMusicStream(musicPath);
+    show->music = PlaysMadeSong(options) ? LoadMusicStreamFromSamples(options.madeSong) : LoadMusicStream(musicPath);
     show->music.looping = false;
     InitShowState();
     const float start = ReplayToStart(options.startSeconds);
@@ -307,7 +311,7 @@ void StopLiveShow(LiveShow *show)
 int RunLiveShow(const ShowOptions &options)
 {
     const char *musicPath = ShowMusicPath(options);
-    if (!CheckShowMusic(musicPath)) return 1;
+    if (!PlaysMadeSong(options) && !CheckShowMusic(musicPath)) return 1;
     CatchStopSignals();
     if (!OpenShowWindow(options)) {
         ReleaseStopSignals();
@@ -329,10 +333,7 @@ int RunLiveShow(const ShowOptions &options)
 
 double ReplayShotFrame(float seconds)
 {
-    SetRandomSeed(SHOT_RANDOM_SEED);
-    InitShowState();
-    InitShowLayouts();
-    burstParticles.clear();
+    ResetShowToSeed();
     const int frame = (int)lround((double)seconds * SHOT_FRAMES_PER_SECOND);
     ReplayShow(ShowReplay{ SHOT_FRAMES_PER_SECOND, frame, frame, nullptr, nullptr });
     return (double)frame / SHOT_FRAMES_PER_SECOND;

@@ -6,12 +6,12 @@
 #include "platform/platform.h"
 
 constexpr const char *MUSIC_FILE_NAME = "song.wav";
-constexpr int SHOT_FRAMES_PER_SECOND = 60;           // the fixed step of --shot and --start
-constexpr unsigned int SHOT_RANDOM_SEED = 20261215;  // the same petal respawns in every replay
 
 // The music file of a run: options.songPath, or song.wav when there is none.
 const char *ShowMusicPath(const ShowOptions &options);
-// Plays the show with the music of ShowMusicPath, from options.startSeconds, until 137 s minus that
+// True when the run plays options.madeSong, the track made as it plays, and no file.
+bool PlaysMadeSong(const ShowOptions &options);
+// Plays the show with the music of ShowMusicPath (or the made song), from options.startSeconds, until 137 s minus that
 // start of wall-clock time have passed, a close is requested or SIGINT or SIGTERM arrives.
 // Returns the exit status: 0, or 1 when the music file or the window fails.
 int RunLiveShow(const ShowOptions &options);
@@ -56,7 +56,7 @@ struct LiveShow {
 bool CheckShowMusic(const char *musicPath);
 // Window (full screen, or windowed at the options' size) and hidden cursor; false when it fails.
 bool OpenShowWindow(const ShowOptions &options);
-// Snapshots for seeking, audio device, the music of musicPath, show state and the replay to the options' start,
+// Snapshots for seeking, audio device, the music of musicPath (or the made song), show state and the replay to the options' start,
 // then the music starts.
 void StartLiveShow(LiveShow *show, const ShowOptions &options, const char *musicPath);
 // One step: the controls of the last poll, then one frame. False once the show is over: at the

@@ -1,6 +1,8 @@
 // Command-line options of quillon-demo.
 #pragma once
 
+#include "platform/platform.h"
+
 enum class ShowMode { LIVE, SHOT, CAPTURE, HELP, VERSION };
 // --quality: what the capture's file is for (capture/video_file.h has the codecs of each).
 enum class CaptureQuality { SHARE, MASTER, LOSSLESS };
@@ -23,6 +25,7 @@ struct ShowOptions {
     float fromSeconds = 0.0f;       // --capture: the range of show time captured
     float toSeconds = 0.0f;
     const char *songPath = nullptr; // --song: the music file; null looks for song.wav (SongLookup)
+    MusicSamples madeSong = {};     // the default track made as it plays, when songPath stays null
     CaptureQuality quality = CaptureQuality::SHARE;  // --capture: share, master or lossless
 };
 

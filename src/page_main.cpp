@@ -25,6 +25,14 @@ EM_JS(void, FailPage, (void), { quillonPage.fail(); });
 // The music's download starts once the first picture is on the canvas.
 EM_JS(void, LoadMusicThenSettle, (void), { quillonPage.loadMusic().then(() => Module['_QuillonSongSettled']()); });
 
+// A site with no music files makes the default track: its failures name that, not song.wav.
+EM_JS(int, SiteMakesTrack, (void), { return document.body.dataset.music === 'made' ? 1 : 0; });
+
+static const char *PageMusicName(void)
+{
+    return SiteMakesTrack() != 0 ? "default track" : MUSIC_FILE_NAME;
+}
+
 static ShowOptions options;
 static LiveShow show;
 static bool playing;
@@ -66,10 +74,11 @@ static EM_BOOL DrawLiveFrame(double, void *)
     return EM_FALSE;
 }
 
-// Called by the page once the music is decoded, or no music file could be downloaded and decoded.
+// Called by the page once the music is decoded (or its first piece made), or no music file could
+// be downloaded and decoded (or the track's Worker did not load).
 extern "C" EMSCRIPTEN_KEEPALIVE void QuillonSongSettled(void)
 {
-    if (!CheckShowMusic(MUSIC_FILE_NAME)) {
+    if (!CheckShowMusic(PageMusicName())) {
         waiting = false;
         CloseWindow();
         FailPage();
@@ -86,7 +95,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void QuillonPlay(void)
     waiting = false;
     ResetWindowForNextShow();
     HideCursor();
-    StartLiveShow(&show, options, MUSIC_FILE_NAME);
+    StartLiveShow(&show, options, PageMusicName());
     SetPageState("playing");
     emscripten_request_animation_frame_loop(DrawLiveFrame, nullptr);
 }

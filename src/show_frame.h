@@ -20,6 +20,11 @@ void DrawShowFrame(float t);
 // Something drawn over every frame after the show's own layers (the heads-up display), or null
 // for nothing. Off unless set.
 void SetShowOverlay(void (*drawOverlay)(float t));
+// The fixed step and the seed of every replay: frame n of a replay at SHOT_FRAMES_PER_SECOND is
+// the frame --shot draws at show time n / 60, and the same seed gives the same petal respawns.
+constexpr int SHOT_FRAMES_PER_SECOND = 60;           // the fixed step of --shot, --start and seeking
+constexpr unsigned int SHOT_RANDOM_SEED = 20261215;  // the same petal respawns in every replay
+
 // A fixed-step run of the show from show time 0, the one loop behind --shot, --capture and
 // --start: frame n has show time n / framesPerSecond and frame time 1 / framesPerSecond (0 for
 // frame 0). Frames before firstDrawnFrame are stepped with drawing off, so every latch, distance

@@ -4,7 +4,6 @@
 // constant, so neither is kept.
 #include "show_seek.h"
 
-#include "main_loop.h"
 #include "overlays/starfield.h"
 #include "platform/platform.h"
 #include "road/petals.h"
@@ -43,8 +42,7 @@ float ShowFrameTime(int frame)
     return (float)frame / (float)SHOT_FRAMES_PER_SECOND;
 }
 
-// The seed's state: what --shot starts every replay from.
-static void StartFromSeed(void)
+void ResetShowToSeed(void)
 {
     SetRandomSeed(SHOT_RANDOM_SEED);
     InitShowState();
@@ -62,21 +60,21 @@ void TakeShowSnapshots(void)
     const int lastFrame = LastShowFrame();
     snapshots.clear();
     snapshots.reserve((size_t)(lastFrame / SNAPSHOT_INTERVAL_FRAMES + 1));
-    StartFromSeed();
+    ResetShowToSeed();
     for (int frame = 0; frame <= lastFrame; frame += SNAPSHOT_INTERVAL_FRAMES) {
         snapshots.push_back(ShowSnapshot{ frame, showState, GetRandomState(), petals });
         const int last = std::min(frame + SNAPSHOT_INTERVAL_FRAMES - 1, lastFrame);
         Step(frame, last, last + 1);
     }
     snapshotBurst = burstParticles;
-    StartFromSeed();
+    ResetShowToSeed();
     SetFixedFrameTime(0.0f);  // the live show that follows measures its frames
 }
 
 static int Restore(int frame)
 {
     if (snapshots.empty() || frame < 0) {
-        StartFromSeed();
+        ResetShowToSeed();
         return 0;
     }
     const size_t index = std::min((size_t)(frame / SNAPSHOT_INTERVAL_FRAMES), snapshots.size() - 1);

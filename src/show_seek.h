@@ -11,6 +11,10 @@ int ShowFrameAt(double seconds);  // the nearest frame, clamped to 0 .. LastShow
 int LastShowFrame(void);
 float ShowFrameTime(int frame);   // the show time of frame n
 
+// Puts everything a run of the show accumulates back to the seed's state, what every replay
+// starts from: the random generator seeded, the show state as at start-up, the stars and petals
+// laid out afresh, no burst.
+void ResetShowToSeed(void);
 // One replay from the seed through the whole show with drawing off, keeping a snapshot of the
 // show state, the petals, the random generator and the burst every interval. Allocates them all
 // here, once; later seeks allocate nothing. Leaves the clock measuring frames again.

@@ -5,10 +5,12 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <thread>
 
 static const int AUDIO_READ_FRAMES = 4096;      // frames a libsndfile read
 static const int AUDIO_FALLBACK_RATE = 48000;   // when AAC cannot take the file's rate
@@ -28,6 +30,19 @@ static int ChooseRate(const AVCodec *codec, int fileRate)
         if (*rate == fileRate) return fileRate;
     }
     return AUDIO_FALLBACK_RATE;
+}
+
+// The made samples as a 16-bit file of their rate and channels.
+static bool OpenMade(AudioTrack *track, MusicSamples made, double startSeconds, int *fileRate, char *why, int whySize)
+{
+    track->made = made;
+    track->fileChannels = (int)made.channels;
+    track->fileBits = 16;
+    *fileRate = (int)made.sampleRate;
+    track->madeAt = std::llround(startSeconds * made.sampleRate);
+    track->fileEnded = track->madeAt >= (int64_t)made.frameCount;
+    track->readBuffer = new (std::nothrow) uint8_t[(size_t)AUDIO_READ_FRAMES * (size_t)made.channels * 4];
+    return track->readBuffer != nullptr || Fail(why, whySize, "out of memory");
 }
 
 static bool OpenMusic(AudioTrack *track, const char *musicPath, double startSeconds, int *fileRate, char *why, int whySize)
@@ -145,13 +160,15 @@ static bool OpenConversion(AudioTrack *track, int fileRate, char *why, int whySi
     return error >= 0;
 }
 
-bool OpenAudioTrack(AudioTrack *track, AVFormatContext *container, const char *musicPath, double startSeconds,
+bool OpenAudioTrack(AudioTrack *track, AVFormatContext *container, const char *musicPath, MusicSamples made, double startSeconds,
                     double lengthSeconds, AudioCoding coding, char *why, int whySize)
 {
     *track = AudioTrack{};
     track->flac = coding.flac;
     int fileRate = 0;
-    if (!OpenMusic(track, musicPath, startSeconds, &fileRate, why, whySize)) return false;
+    const bool opened = made.samples ? OpenMade(track, made, startSeconds, &fileRate, why, whySize)
+                                     : OpenMusic(track, musicPath, startSeconds, &fileRate, why, whySize);
+    if (!opened) return false;
     if (!OpenEncoder(track, container, fileRate, coding, why, whySize)) return false;
     if (!OpenConversion(track, fileRate, why, whySize)) return false;
     track->totalSamples = std::llround(lengthSeconds * track->out.encoder->sample_rate);
@@ -160,9 +177,29 @@ bool OpenAudioTrack(AudioTrack *track, AVFormatContext *container, const char *m
 
 // Reads up to AUDIO_READ_FRAMES frames into readBuffer as the encoder wants them: float for the
 // resampler, integers for FLAC.
+static sf_count_t ReadMade(AudioTrack *track)
+{
+    const MusicSamples &made = track->made;
+    const int64_t count = std::min((int64_t)AUDIO_READ_FRAMES, (int64_t)made.frameCount - track->madeAt);
+    if (count <= 0) return 0;
+    // The capture runs far behind a synthesis that makes the whole track in about a second.
+    while ((int64_t)made.framesMade(made.maker) < track->madeAt + count) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const short *from = made.samples + track->madeAt * made.channels;
+    const size_t samples = (size_t)count * made.channels;
+    if (track->flac) {
+        memcpy(track->readBuffer, from, samples * sizeof(short));
+    } else {
+        float *out = (float *)(void *)track->readBuffer;
+        for (size_t i = 0; i < samples; i++) out[i] = MusicSampleToFloat(from[i]);
+    }
+    track->madeAt += count;
+    return (sf_count_t)count;
+}
+
 static sf_count_t ReadMusic(AudioTrack *track)
 {
     if (track->fileEnded) return 0;
+    if (track->made.samples) return ReadMade(track);
     if (!track->flac) return sf_readf_float(track->file, (float *)(void *)track->readBuffer, AUDIO_READ_FRAMES);
     if (UsesShortSamples(track)) return sf_readf_short(track->file, (short *)(void *)track->readBuffer, AUDIO_READ_FRAMES);
     return sf_readf_int(track->file, (int *)(void *)track->readBuffer, AUDIO_READ_FRAMES);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "capture/muxing.h"
+#include "platform/platform.h"
 
 #include <sndfile.h>
 
@@ -25,6 +26,8 @@ struct AudioCoding {
 struct AudioTrack {
     EncodedStream out;
     SNDFILE *file;
+    MusicSamples made;          // or samples made as they are read (their samples set)
+    int64_t madeAt;             // the next made frame to read
     int fileChannels;
     int fileBits;               // of an integer file's samples; 0 for floating point
     bool fileEnded;
@@ -39,9 +42,10 @@ struct AudioTrack {
     int64_t samplesSent;        // handed to the encoder so far
 };
 
-// Opens musicPath at startSeconds and adds a stream of lengthSeconds to the container. False with
-// the cause in why; FLAC fails rather than resample.
-bool OpenAudioTrack(AudioTrack *track, AVFormatContext *container, const char *musicPath, double startSeconds,
+// Opens musicPath (or made, when its samples are set, waiting for each frame to be made) at
+// startSeconds and adds a stream of lengthSeconds to the container. False with the cause in why;
+// FLAC fails rather than resample.
+bool OpenAudioTrack(AudioTrack *track, AVFormatContext *container, const char *musicPath, MusicSamples made, double startSeconds,
                     double lengthSeconds, AudioCoding coding, char *why, int whySize);
 // Encodes the track up to sample `samples` (at least; whole encoder frames), then writes.
 bool EncodeAudioUntil(AudioTrack *track, AVFormatContext *container, int64_t samples, char *why, int whySize);

@@ -136,16 +136,22 @@ static bool RenderFrames(Capture *capture, VideoFile *video, int framesPerSecond
     return completed && written;
 }
 
+bool CheckCaptureUsage(const ShowOptions &options)
+{
+    char why[256];
+    if (CheckContainer(options.capturePath, options.quality, why, (int)sizeof(why))) return true;
+    fprintf(stderr, "quillon-demo: %s\n", why);
+    return false;
+}
+
 int RunCapture(const ShowOptions &options)
 {
     char why[256];
     // A usage error like a bad option: refused before anything is read or drawn.
-    if (!CheckContainer(options.capturePath, options.quality, why, (int)sizeof(why))) {
-        fprintf(stderr, "quillon-demo: %s\n", why);
-        return 2;
-    }
+    if (!CheckCaptureUsage(options)) return 2;
     const char *musicPath = ShowMusicPath(options);
-    if (!CheckMusicFile(musicPath, why, (int)sizeof(why))) {
+    const MusicSamples made = PlaysMadeSong(options) ? options.madeSong : MusicSamples{};
+    if (!made.samples && !CheckMusicFile(musicPath, why, (int)sizeof(why))) {
         TraceLog(LOG_FATAL, "FILEIO: [%s] Music file could not be opened: %s", musicPath, why);
         return 1;
     }
@@ -165,7 +171,7 @@ int RunCapture(const ShowOptions &options)
     Capture capture{};
     capture.firstFrame = lround((double)options.fromSeconds * fps);
     capture.frameCount = lround((double)options.toSeconds * fps) - capture.firstFrame;
-    const VideoSettings settings = { path, writePath, musicPath, options.width, options.height, fps,
+    const VideoSettings settings = { path, writePath, musicPath, made, options.width, options.height, fps,
                                      capture.firstFrame, capture.frameCount, options.quality };
 
     // Caught before the file exists, so no signal can leave it behind.

@@ -214,7 +214,7 @@ VideoFile *OpenVideoFile(const VideoSettings &settings, char *why, int whySize)
         video->audioOpen = true;
         const AudioCoding coding = { video->flac, settings.quality == CaptureQuality::MASTER ? AAC_MASTER_BITS_PER_CHANNEL
                                                                                              : AAC_SHARE_BITS_PER_CHANNEL };
-        ok = OpenAudioTrack(&video->audio, video->container, settings.musicPath, start, length, coding, why, whySize);
+        ok = OpenAudioTrack(&video->audio, video->container, settings.musicPath, settings.madeSong, start, length, coding, why, whySize);
     }
     if (ok) ok = OpenOutput(video, why, whySize);
     if (!ok) {

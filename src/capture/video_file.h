@@ -12,6 +12,7 @@ struct VideoSettings {
     const char *path;       // the final name
     const char *writePath;  // where the file is written until it is finished
     const char *musicPath;  // the music file (ShowMusicPath)
+    MusicSamples madeSong;  // or the made track, when its samples are set
     int width, height;      // even
     int framesPerSecond;
     long firstFrame;        // frame 0 of the video shows show time firstFrame / framesPerSecond

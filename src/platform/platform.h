@@ -144,6 +144,22 @@ float GetMusicTimeLength(Music music);           // length of the track in secon
 // cause (for example "No such file or directory", "not a regular file", "Format not recognised.")
 // into why.
 bool CheckMusicFile(const char *fileName, char *why, int whySize);
+// Music that is made while it plays rather than read from a file: frameCount frames of
+// interleaved 16-bit samples, which their maker writes in order. framesMade(maker) tells how many
+// are written so far; it only grows, and is read with acquire ordering.
+struct MusicSamples {
+    const short *samples;
+    unsigned int frameCount;
+    unsigned int sampleRate;
+    unsigned int channels;
+    unsigned int (*framesMade)(void *maker);
+    void *maker;
+};
+// A stream of such samples, played, sought and paused as a file's. It plays no frame before it is
+// made: until then its clock holds where it is and the output waits. The samples must outlive it.
+Music LoadMusicStreamFromSamples(MusicSamples samples);
+// A made sample as the float a 16-bit WAV file holding it reads as (libsndfile's scale).
+inline float MusicSampleToFloat(short sample) { return (float)sample * (1.0f / 32768.0f); }
 // Fixed-step clock: with seconds > 0, GetFrameTime reports seconds from the second frame on
 // instead of measuring, and EndDrawing neither waits nor paces. 0 returns to measuring.
 void SetFixedFrameTime(float seconds);

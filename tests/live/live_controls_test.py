@@ -8,7 +8,12 @@ it). The disk audio driver
 records what was played: after a seek, the song's samples from the target, to the sample, and
 after playing on from a pause, the song from the held time.
 
-Run inside xvfb-run with a 640x360 screen: quillon-demo SONG.wav
+With "made", the show runs from a folder without song.wav and plays the track it makes itself,
+held against SONG.wav (the same track as make_track writes it): the samples played from the start
+are the track's, and a show started where the synthesis has not yet arrived (--start 130) waits
+for it and plays the track from there.
+
+Run inside xvfb-run with a 640x360 screen: quillon-demo SONG.wav [made]
 """
 import os
 import struct
@@ -25,8 +30,10 @@ RATE = 44100
 FRAME_SAMPLES = RATE // 60  # song frames per frame of the replay's 60-a-second grid
 
 program, song = sys.argv[1], sys.argv[2]
+made = sys.argv[3:] == ["made"]
 work = tempfile.mkdtemp()
-os.symlink(song, os.path.join(work, "song.wav"))
+if not made:
+    os.symlink(song, os.path.join(work, "song.wav"))
 failures = []
 
 
@@ -56,11 +63,11 @@ audio = os.path.join(work, "played.f32")
 env = dict(os.environ, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio)
 
 
-def launch():
+def launch(*options):
     """The show and its window's id; "" when no window came within 10 s."""
     global log
     log = open(os.path.join(work, "show.log"), "w")
-    started = subprocess.Popen([program], cwd=work, env=env, stdout=log, stderr=subprocess.STDOUT)
+    started = subprocess.Popen([program, *options], cwd=work, env=env, stdout=log, stderr=subprocess.STDOUT)
     for _ in range(100):
         found = subprocess.run(["xdotool", "search", "--name", "^Quillon Demo$"], capture_output=True, text=True).stdout.split()
         if found:
@@ -137,7 +144,20 @@ def played_from(target_frame, after, label):
     return at
 
 
+def sounding(data):
+    """The frames that are not silence: an output that ran dry on a busy machine wrote silence
+    between the song's frames, which leaves them in order."""
+    frames = (data[i:i + frame_bytes] for i in range(0, len(data) - frame_bytes + 1, frame_bytes))
+    return b"".join(frame for frame in frames if frame != bytes(frame_bytes))
+
+
+begun = played_from(0, 0, "the start")
 resumed = played_from(4110 * FRAME_SAMPLES, 0, "playing on from 68.5 s after a pause")
+if 0 <= begun < resumed:
+    # Up to the pause (however soon a busy machine let it come), the song from its first frame.
+    opening = sounding(played[begun:resumed])
+    check(len(opening) > RATE // 4 * frame_bytes and opening == sounding(song_bytes(0, len(opening) // frame_bytes + RATE))[:len(opening)],
+          f"from the start to the pause, the song in order ({len(opening) // frame_bytes} frames)")
 sought = played_from(1644 * FRAME_SAMPLES, resumed, "the seek to 27.4 s while playing")
 if resumed >= 0 and sought > resumed:
     # From each landing, every sample is the song's, in order, up to the next seek or the end.
@@ -149,6 +169,33 @@ if resumed >= 0 and sought > resumed:
     # Nothing was played while paused: silence, then the held time's samples.
     gap = RATE // 5 * frame_bytes
     check(played[resumed - gap:resumed] == b"\0" * gap, "silence while paused, just before playing on")
+
+if made:
+    # Started where the synthesis has not arrived yet: held until it has, then the track from
+    # there, and nothing before it.
+    os.remove(audio)
+    show, window = launch("--start", "130")
+    check(window != "", "the show started at 130 s opened its window")
+    # A second of music once the whole track is made (slower in a sanitizer build).
+    for _ in range(600):
+        if "INFO: TRACK: made" in open(os.path.join(work, "show.log")).read() or show.poll() is not None:
+            break
+        time.sleep(0.1)
+    time.sleep(1.5)
+    if window:
+        keys("Escape", pause=0.0)
+    status = show.wait(timeout=20)
+    log.close()
+    shown = open(os.path.join(work, "show.log")).read()
+    print(shown)
+    check(status == 0, f"the show started at 130 s ends with status 0 (got {status})")
+    check("INFO: SONG: no song.wav" in shown, "the show said it plays the track it makes")
+    played = open(audio, "rb").read()
+    heard = played.lstrip(b"\0")
+    skipped = len(played) - len(heard)
+    heard = played[skipped - skipped % frame_bytes:]
+    check(len(heard) > RATE * frame_bytes, "the music played from 130 s")
+    check(heard == song_bytes(130 * RATE, len(heard) // frame_bytes), "after the wait, the song from 130 s in order")
 
 if failures:
     print(f"FAIL: {len(failures)} checks failed; files kept in {work}")

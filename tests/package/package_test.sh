@@ -2,7 +2,8 @@
 # The packages cpack makes from this build: the .deb's dependencies come from dpkg-shlibdeps;
 # lintian finds no error in it; its files, the .tar.gz's and those of `cmake --install` with
 # DESTDIR are the same tree; the installed menu entry and AppStream metadata validate; the man
-# page is what help2man makes of this program's --help and --version.
+# page is what help2man makes of this program's --help and --version, with every usage line in its
+# SYNOPSIS.
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -10,6 +11,13 @@ source=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The lines of a man page's DESCRIPTION that hold nothing but bracketed options, such as
+# "[--quality share|master|lossless]", with roff's escapes taken out.
+description_option_lines() {
+    sed -n '/^\.SH DESCRIPTION/,/^\.SH /p' "$1" | sed -e 's/\\-/-/g' -e 's/\\f[BIRP]//g' -e 's/\\[,\/]//g' |
+        grep -E '^[[:space:]]*(\[[^]]*\][[:space:]]*)+$' || true
+}
 
 # The tree of a folder: each file's path, mode and checksum, each link's target.
 tree() {
@@ -48,21 +56,33 @@ tree "$work/tgz/$(basename "$tgz" .tar.gz)" > "$work/tgz.tree"
 diff -u "$work/stage.tree" "$work/deb.tree" || fail "dpkg -x of the .deb differs from the install"
 diff -u "$work/stage.tree" "$work/tgz.tree" || fail "the .tar.gz differs from the install"
 cat "$work/stage.tree"
-for file in usr/bin/quillon-demo usr/share/quillon-demo/song.opus usr/share/applications/org.quillon.Demo.desktop \
+for file in usr/bin/quillon-demo usr/share/applications/org.quillon.Demo.desktop \
         usr/share/metainfo/org.quillon.Demo.metainfo.xml usr/share/man/man6/quillon-demo.6.gz \
         usr/share/icons/hicolor/48x48/apps/quillon-demo.png usr/share/doc/quillon-demo/copyright; do
     [ -s "$work/stage/$file" ] || fail "$file is not installed"
 done
 
+# No music in the package: the program makes its default track itself. The .deb is the program,
+# its menu entry, icons, metadata and man page.
+music=$(find "$work/stage" -type f \( -name '*.wav' -o -name '*.opus' -o -name '*.ogg' -o -name '*.flac' \
+             -o -name '*.mp3' -o -name '*.m4a' \))
+[ -z "$music" ] || fail "the package holds music files: $music"
+debBytes=$(stat -c %s "$deb")
+[ "$debBytes" -le 409600 ] || fail "the .deb is $debBytes bytes, over 400 KB"
+
 # The installed menu entry and metadata.
 desktop-file-validate "$work/stage/usr/share/applications/org.quillon.Demo.desktop" || fail "desktop-file-validate"
-grep -qx 'Exec=quillon-demo --song /usr/share/quillon-demo/song.opus' "$work/stage/usr/share/applications/org.quillon.Demo.desktop" ||
-    fail "the menu entry does not play the installed track"
+grep -qx 'Exec=quillon-demo' "$work/stage/usr/share/applications/org.quillon.Demo.desktop" ||
+    fail "the menu entry does not run the program as it is"
 appstreamcli validate --no-net --explain "$work/stage/usr/share/metainfo/org.quillon.Demo.metainfo.xml" || fail "appstreamcli validate"
 
 # The man page is help2man's from the program as it is now: changed options need it made again
 # (tools/make_man.sh).
 "$source/tools/make_man.sh" "$build/quillon-demo" "$work/quillon-demo.6"
+# help2man reads --help's "Usage:" line and its "or:" lines into the SYNOPSIS; a usage line wrapped
+# onto a line of its own lands in the DESCRIPTION as a paragraph of bare options. None may.
+stray=$(description_option_lines "$work/quillon-demo.6")
+[ -z "$stray" ] || fail "the man page's DESCRIPTION holds a line of bracketed options only, a usage line help2man did not read: $stray"
 diff -u "$source/data/quillon-demo.6" "$work/quillon-demo.6" ||
     fail "data/quillon-demo.6 is not help2man's page of this program: run tools/make_man.sh build/quillon-demo data/quillon-demo.6"
 zcat "$work/stage/usr/share/man/man6/quillon-demo.6.gz" | cmp - "$source/data/quillon-demo.6" || fail "the installed man page"

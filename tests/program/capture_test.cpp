@@ -114,7 +114,7 @@ TEST(Capture, RangeIsFrameExactWithItsMusic)
 TEST(Capture, FailsWithOneLineAndNoFile)
 {
     struct Case { const char *name; bool song; const char *output; const char *mentions; } cases[] = {
-        { "nosong", false, "out.mp4", "FATAL: FILEIO: [song.wav]" },
+        { "nosong", false, "out.mp4 --song song.wav", "FATAL: FILEIO: [song.wav]" },
         { "unwritable", true, "/nonexistent-dir/out.mp4", "/nonexistent-dir/out.mp4" },
         { "badsize", true, "out.mp4 --size 321x180", "321x180" },
         { "directory", true, ".", "[.]" },

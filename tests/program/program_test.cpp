@@ -73,7 +73,9 @@ TEST(Program, BadSongFailsBeforeAnyWindow)
         if (kind == "directory") fs::create_directory(directory / "song.wav");
         if (kind == "empty") { FILE *f = fopen((directory / "song.wav").c_str(), "wb"); fclose(f); }
         if (kind == "text") { FILE *f = fopen((directory / "song.wav").c_str(), "wb"); fputs("not a wav file\n", f); fclose(f); }
-        ProgramRun run = RunProgram("--windowed", directory, "env -u DISPLAY SDL_AUDIODRIVER=dummy");
+        // Asked for by name when missing: with nothing named song.wav the show makes its own music.
+        const std::string options = kind == "missing" ? "--windowed --song song.wav" : "--windowed";
+        ProgramRun run = RunProgram(options, directory, "env -u DISPLAY SDL_AUDIODRIVER=dummy");
         EXPECT_EQ(run.status, 1) << c.name << ": " << run.output;
         EXPECT_NE(run.output.find("FATAL: FILEIO: [song.wav]"), std::string::npos) << c.name << ": " << run.output;
         EXPECT_NE(run.output.find(c.cause), std::string::npos) << c.name << ": " << run.output;

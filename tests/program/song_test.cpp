@@ -1,6 +1,7 @@
-// --song with the formats libsndfile decodes, and the installed program with its own track: the
-// music of a capture must be the default track at the same show times, found by cross-correlation
-// to within a millisecond. Files --song cannot play end the run with a FATAL line naming them.
+// --song with the formats libsndfile decodes, and the installed program with the track it makes:
+// the music of a capture must be the default track at the same show times, found by
+// cross-correlation to within a millisecond; a lossless capture of the made track holds its very
+// samples. Files --song cannot play end the run with a FATAL line naming them.
 #include "program_run.h"
 #include "video_decode.h"
 
@@ -10,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -169,15 +171,14 @@ protected:
     static inline int installStatus = -1;
 };
 
-TEST_F(Installed, PlaysItsOwnTrackFromAnyFolder)
+TEST_F(Installed, PlaysTheTrackItMakesFromAnyFolder)
 {
     const fs::path directory = TempDirectory("installed-elsewhere");
     const ProgramRun run = RunProgramAt(Program(), CAPTURE, directory, NO_DISPLAY);
     ASSERT_EQ(run.status, 0) << run.output;
-    const std::string installedTrack = (stage / "usr/bin/../share/quillon-demo/song.opus").string();
-    EXPECT_NE(run.output.find("INFO: SONG: no song.wav in the working directory: playing the installed track [" + installedTrack + "]"),
+    EXPECT_NE(run.output.find("INFO: SONG: no song.wav in the working directory: playing the default track, made as it plays"),
               std::string::npos) << run.output;
-    ExpectInStep(directory, "installed track");
+    ExpectInStep(directory, "made track");
 
     const ProgramRun shot = RunProgramAt(Program(), "--shot 30 shot.png --size 320x180", directory, NO_DISPLAY);
     EXPECT_EQ(shot.status, 0) << shot.output;
@@ -203,16 +204,27 @@ TEST_F(Installed, SongWavOfTheWorkingDirectoryStillComesFirst)
     fs::remove_all(directory);
 }
 
-TEST_F(Installed, BuildTreeProgramWithoutSongWavStillFails)
+// The whole show captured losslessly from a folder without song.wav: its music is the WAV that
+// make_track writes, to the sample, for all 137 s.
+TEST(MadeTrack, AWholeLosslessCaptureCarriesTheTracksSamples)
 {
-    const fs::path directory = TempDirectory("build-tree-nosong");
-    for (const char *mode : { "", CAPTURE }) {
-        const ProgramRun run = RunProgram(mode, directory, NO_DISPLAY);
-        EXPECT_EQ(run.status, 1) << run.output;
-        EXPECT_NE(run.output.find("FATAL: FILEIO: [song.wav] Music file could not be opened: No such file or directory"),
-                  std::string::npos) << run.output;
-        EXPECT_EQ(run.output.find("SONG:"), std::string::npos) << run.output;
-    }
+    const fs::path directory = TempDirectory("made-lossless");
+    const ProgramRun run = RunProgram("--capture out.mkv --quality lossless --fps 1 --size 32x18", directory, NO_DISPLAY);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("playing the default track, made as it plays"), std::string::npos) << run.output;
+    const Decoded video = Decode(directory / "out.mkv", {});
+    ASSERT_EQ(video.sampleRate, 44100);
+    ASSERT_EQ(video.channels, 2);
+    SF_INFO info{};
+    SNDFILE *file = sf_open(QUILLON_DEFAULT_TRACK, SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << QUILLON_DEFAULT_TRACK;
+    const size_t frames = (size_t)137 * 44100;
+    std::vector<int32_t> wav(frames * 2);
+    ASSERT_EQ(sf_readf_int(file, wav.data(), (sf_count_t)frames), (sf_count_t)frames);
+    sf_close(file);
+    ASSERT_EQ(video.samples.size(), wav.size());
+    const auto differ = std::mismatch(video.samples.begin(), video.samples.end(), wav.begin());
+    EXPECT_TRUE(differ.first == video.samples.end()) << "first differs at frame " << (differ.first - video.samples.begin()) / 2;
     fs::remove_all(directory);
 }
 

@@ -109,7 +109,9 @@ TEST_P(BadSongRun, EndsWithOneFatalLineBeforeAnyWindow)
     }
     const std::set<std::string> before = Entries(directory);
 
-    const ProgramRun run = RunProgram("--windowed", directory, prefix);
+    // Missing, it is asked for by name: with nothing named song.wav the show makes its own music.
+    const std::string options = std::string(bad.name) == "missing" ? "--windowed --song song.wav" : "--windowed";
+    const ProgramRun run = RunProgram(options, directory, prefix);
     EXPECT_EQ(run.status, 1) << run.output;
     EXPECT_EQ(run.output.rfind(FATAL_PREFIX, 0), 0u) << run.output;
     EXPECT_NE(run.output.find(bad.cause), std::string::npos) << run.output;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole show as an audience sees it: 137 s in a window under Xvfb with the dummy audio driver
-# and the default track, stopped for a few seconds midway (SIGSTOP, SIGCONT) like a stalled
+# and the default track (made by the program itself, from a folder without song.wav, unless TRACK
+# is given), stopped for a few seconds midway (SIGSTOP, SIGCONT) like a stalled
 # machine. The show starts when the music does (the STREAM line); the program must exit 0 within
 # half a second after 137 s of show, reach the closing text, come back from the stall in step
 # with the music, and keep its resident memory in bounds (below). Takes about 140 s, so .ci/run
@@ -8,22 +9,23 @@
 #
 # Resident memory: the program's own heap is held still after start-up by the allocation test;
 # here the whole process is watched, GL driver included, and must not grow by 512 kB or more after
-# the first second. llvmpipe's working set shifts as new sections draw (its upload buffers and
-# scene blocks land wherever the heap has room), which grew resident memory in steps at section
+# the first second of music (and the made track's synthesis, which takes about as long).
+# llvmpipe's working set shifts as new sections draw (its upload buffers and scene blocks land
+# wherever the heap has room), which grew resident memory in steps at section
 # starts, 0.7 to 2.6 MB over a show, until the renderer began keeping a touched reserve for it;
 # with the reserve a show grows by under 100 kB at 640x360, 1280x720 and 1920x1080 (measured).
 # A leak of a kilobyte a frame (8 MB over the show) fills the reserve and the heap's free holes
 # and fails here, just (measured: +880 kB); smaller leaks fall into them unseen and are the
 # allocation test's to find.
-# Usage: full_length_run.sh PROGRAM TRACK
+# Usage: full_length_run.sh PROGRAM [TRACK]
 set -euo pipefail
 program=$(realpath "$1")
-track=$(realpath "$2")
+track=${2:+$(realpath "$2")}
 STALL_AT=60     # seconds after launch
 STALL_FOR=3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-ln -s "$track" "$work/song.wav"
+if [ -n "$track" ]; then ln -s "$track" "$work/song.wav"; fi
 cd "$work"
 
 xvfb-run -a -s "-screen 0 1280x720x24" bash -c '
@@ -69,16 +71,19 @@ frames=$(sed -E 's/.*SHOW: ([0-9]+) frames.*/\1/' <<<"$line")
 showTime=$(sed -E 's/.* show time ([0-9.]+) s.*/\1/' <<<"$line")
 shortest=$(sed -E 's/.*frame time ([0-9.]+) to.*/\1/' <<<"$line")
 longest=$(sed -E 's/.* to ([0-9.]+) ms.*/\1/' <<<"$line")
-# Resident memory: the first sample at or after 1 s, the peak before the stall, the peak after the
-# first second, the last one.
-read -r rssAtOne rssBeforeStall rssPeak rssLast < <(awk -v stall="$STALL_AT" '
-    $1 >= 1 { if (!first) first = $2; if ($2 > peak) peak = $2; last = $2
-              if ($1 < stall && $2 > beforeStall) beforeStall = $2 }
+# Resident memory from a second after the music started, or after the made track was finished
+# (the synthesis frees its working buffers then), whichever is later: the first sample there, the
+# peak before the stall, the peak from there on, the last one.
+made=$(awk '/ INFO: TRACK: made / { print $1; exit }' show.log)
+settled=$(awk -v s="$started" -v m="${made:-0}" 'BEGIN { t = s + 1; if (m + 0.5 > t) t = m + 0.5; printf "%.3f", t }')
+read -r rssAtOne rssBeforeStall rssPeak rssLast < <(awk -v stall="$STALL_AT" -v settled="$settled" '
+    $1 >= settled { if (!first) first = $2; if ($2 > peak) peak = $2; last = $2
+                    if ($1 < stall && $2 > beforeStall) beforeStall = $2 }
     END { print first, beforeStall, peak, last }' rss.log)
 echo "music started at $started s, exit at $ended s: $show s of show;" \
      "$frames frames to show time $showTime s, frame time $shortest to $longest ms;" \
-     "VmRSS $rssAtOne kB at 1 s, peak $rssBeforeStall kB before the stall and $rssPeak kB after" \
-     "the first second, $rssLast kB at the end"
+     "VmRSS $rssAtOne kB at $settled s, peak $rssBeforeStall kB before the stall and $rssPeak kB" \
+     "after, $rssLast kB at the end"
 
 awk -v s="$show" 'BEGIN { exit !(s >= 137.0 && s <= 137.5) }' || fail "exited $show s after the music started, not 137 s (+0.5)"
 awk -v t="$showTime" 'BEGIN { exit !(t >= 130.0) }' || fail "show time $showTime s: the closing text was never drawn"
@@ -88,9 +93,9 @@ awk -v t="$showTime" -v s="$STALL_FOR" 'BEGIN { exit !(t <= 137 - s + 1.5) }' ||
     fail "show time $showTime s: the clock jumped over the $STALL_FOR s stall"
 awk -v l="$longest" -v s="$STALL_FOR" 'BEGIN { exit !(l >= 1000 * s - 100) }' ||
     fail "longest frame $longest ms: the stalled frame's time was not what elapsed"
-printRss() { awk '$1 >= 1 && $2 != previous { print "  VmRSS " $2 " kB at " $1 " s"; previous = $2 }' rss.log; }
+printRss() { awk -v settled="$settled" '$1 >= settled && $2 != previous { print "  VmRSS " $2 " kB at " $1 " s"; previous = $2 }' rss.log; }
 if [ $((rssPeak - rssAtOne)) -ge 512 ]; then
     printRss
-    fail "resident memory grew by $((rssPeak - rssAtOne)) kB after the first second"
+    fail "resident memory grew by $((rssPeak - rssAtOne)) kB after $settled s"
 fi
 echo "PASS: full-length run"

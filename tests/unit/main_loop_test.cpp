@@ -415,8 +415,6 @@ TEST(MainLoop, StartContinuesTheFixedStepReplay)
         const Snapshot replayed = Take();
 
         ResetRecorder();
-        static float startTime;
-        startTime = start;
         recorder.musicTime = start;  // the first live frame: the music is where the seek put it
         recorder.frameTime = 1.0f / 60.0f;
         recorder.onEndDrawing = [](int framesDone) { recorder.closeRequested = framesDone == 1; };

@@ -91,7 +91,9 @@ void ExpectSameState(const Snapshot &a, const Snapshot &b, int frame)
     EXPECT_EQ(memcmp(a.petals.data(), b.petals.data(), a.petals.size() * sizeof(Petal)), 0) << frame;
     ASSERT_EQ(a.burst.size(), b.burst.size()) << frame;
     // Before the burst both are empty, and an empty vector's data may be null.
-    if (!a.burst.empty()) EXPECT_EQ(memcmp(a.burst.data(), b.burst.data(), a.burst.size() * sizeof(BurstParticle)), 0) << frame;
+    if (!a.burst.empty()) {
+        EXPECT_EQ(memcmp(a.burst.data(), b.burst.data(), a.burst.size() * sizeof(BurstParticle)), 0) << frame;
+    }
 }
 
 bool SameCall(const RecordedCall &a, const RecordedCall &b)
@@ -149,6 +151,29 @@ TEST(Seek, TheSnapshotPathDrawsExactlyTheFullReplaysFrame)
         ExpectSameState(soughtState, Take(), frame);
         ASSERT_EQ(sought.size(), replayed.size()) << frame;
         for (size_t i = 0; i < sought.size(); i++) ASSERT_TRUE(SameCall(sought[i], replayed[i])) << frame << " call " << i;
+    }
+}
+
+TEST(Seek, ResetToSeedForgetsEverythingARunAccumulated)
+{
+    // Runs that leave different state behind: none, petals respawned at random, the burst flying.
+    // After each, the reset state is the one a reset from a fresh start gives, generator included.
+    ResetRecorder();
+    InitWindow(1280, 720, "test");
+    ResetShowToSeed();
+    const Snapshot seed = Take();
+    const RandomState seedRandom = GetRandomState();
+    ASSERT_TRUE(seed.burst.empty());
+    const int runsBefore[] = { 0, 4110, 8000, 8219 };
+    for (int frame : runsBefore) {
+        ReplayShotFrame(ShowFrameTime(frame));
+        if (frame >= 8000) {
+            ASSERT_FALSE(burstParticles.empty()) << frame;  // the run really left a burst
+        }
+        ResetShowToSeed();
+        ExpectSameState(seed, Take(), frame);
+        const RandomState random = GetRandomState();
+        EXPECT_EQ(memcmp(&random, &seedRandom, sizeof random), 0) << frame;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -163,6 +164,42 @@ bool OpenMusicFile(const char *fileName, MusicFile *out, char *why, int whySize)
         out->dataPresent = fileSize - header.dataOffset;
     }
     return true;
+}
+
+MusicFile MadeMusicSource(MusicSamples samples)
+{
+    MusicFile source{};
+    source.fd = -1;
+    source.made = samples;
+    source.frames = (int64_t)samples.frameCount;
+    source.sampleRate = (int)samples.sampleRate;
+    source.channels = (int)samples.channels;
+    return source;
+}
+
+int64_t MusicFramesReady(const MusicFile *file)
+{
+    if (!file->made.samples) return file->frames;
+    return std::min((int64_t)file->made.framesMade(file->made.maker), file->frames);
+}
+
+int64_t ReadMusicFrames(MusicFile *file, float *out, int64_t frames)
+{
+    if (!file->made.samples) return (int64_t)sf_readf_float(file->file, out, (sf_count_t)frames);
+    const int64_t count = std::max((int64_t)0, std::min(frames, MusicFramesReady(file) - file->madeAt));
+    const short *from = file->made.samples + file->madeAt * file->channels;
+    for (int64_t i = 0; i < count * file->channels; i++) out[i] = MusicSampleToFloat(from[i]);
+    file->madeAt += count;
+    return count;
+}
+
+bool SeekMusicFile(MusicFile *file, int64_t frame)
+{
+    if (file->made.samples) {
+        file->madeAt = std::clamp(frame, (int64_t)0, file->frames);
+        return true;
+    }
+    return sf_seek(file->file, (sf_count_t)frame, SEEK_SET) >= 0;
 }
 
 void CloseMusicFile(MusicFile *file)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/desktop/audio_ring.h"
+#include "platform/platform.h"
 
 #include <SDL.h>
 #include <sndfile.h>
@@ -56,10 +57,12 @@ double SmoothFrames(ClockSample sample, uint64_t now, uint64_t ticksPerSecond, i
 enum MusicState { MUSIC_STOPPED = 0, MUSIC_PLAYING, MUSIC_ENDED, MUSIC_PAUSED };
 
 // libsndfile reads through our own callbacks on `fd` and keeps this record's address, so it
-// stays where it was opened until CloseMusicFile.
+// stays where it was opened until CloseMusicFile. Or samples made while they play (file null).
 struct MusicFile {
     SNDFILE *file;
     int fd;             // ours alone: libsndfile never opens or closes it
+    MusicSamples made;  // samples null for a file
+    int64_t madeAt;     // the next made frame to read
     int64_t frames;
     int sampleRate;
     int channels;
@@ -71,6 +74,14 @@ struct MusicFile {
 // is playable. On failure returns false with the cause in why and nothing left open.
 bool OpenMusicFile(const char *fileName, MusicFile *out, char *why, int whySize);
 void CloseMusicFile(MusicFile *file);
+// Made samples as a source: nothing to open.
+MusicFile MadeMusicSource(MusicSamples samples);
+// Frames of the source that can be read now: all of a file's, the made ones of made samples.
+int64_t MusicFramesReady(const MusicFile *file);
+// Reads up to `frames` frames as floats from where the source stands: fewer at its end, 0 past
+// it or on a read error. Made samples are read only as far as they are made.
+int64_t ReadMusicFrames(MusicFile *file, float *out, int64_t frames);
+bool SeekMusicFile(MusicFile *file, int64_t frame);
 
 struct MusicContext {
     MusicFile source;

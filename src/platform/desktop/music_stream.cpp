@@ -1,6 +1,6 @@
-// Music streams: libsndfile decodes on the main thread (UpdateMusicStream), SDL_AudioStream
-// converts to the device's rate and channels, and the result waits in a ring for the device
-// callback. The play position is what the callback handed over, smoothed between callbacks;
+// Music streams: libsndfile decodes on the main thread (UpdateMusicStream), or made samples are
+// read there as far as they are made; SDL_AudioStream converts to the device's rate and channels,
+// and the result waits in a ring for the device callback. The play position is what the callback handed over, smoothed between callbacks;
 // without a device, or once it is lost, the high-resolution timer stands in. Depends on SDL2 and
 // libsndfile.
 #include "platform/desktop/audio_internal.h"
@@ -41,23 +41,12 @@ static bool PrepareDevicePath(MusicContext *music, const char **cause)
     return *cause == nullptr;
 }
 
-Music LoadMusicStream(const char *fileName)
+// The stream around an opened source; an empty Music (the context freed) when its playback cannot
+// be set up.
+static Music StartStream(MusicContext *music, const char *name)
 {
-    const char *name = fileName ? fileName : "";
-    MusicContext *music = new (std::nothrow) MusicContext{};
-    char why[128] = "out of memory";
-    // The file is opened in place: libsndfile keeps the address of music->source.
-    if (!music || !OpenMusicFile(fileName, &music->source, why, (int)sizeof why)) {
-        TraceLog(LOG_WARNING, "FILEIO: [%s] Music file could not be opened: %s", name, why);
-        delete music;
-        return Music{};
-    }
     const MusicFile &source = music->source;
     snprintf(music->name, sizeof music->name, "%s", name);
-    if (source.dataClaimed > 0) {
-        TraceLog(LOG_WARNING, "FILEIO: [%s] Data chunk claims %lld bytes, the file holds %lld: playing what is there",
-                 name, (long long)source.dataClaimed, (long long)source.dataPresent);
-    }
     music->length = (double)source.frames / (double)source.sampleRate;
     music->endSeconds = music->length;
     music->looping = true;
@@ -73,6 +62,44 @@ Music LoadMusicStream(const char *fileName)
              music->length);
     return Music{ (unsigned int)source.frames, (unsigned int)source.sampleRate, (unsigned int)source.channels, true,
                   music };
+}
+
+Music LoadMusicStream(const char *fileName)
+{
+    const char *name = fileName ? fileName : "";
+    MusicContext *music = new (std::nothrow) MusicContext{};
+    char why[128] = "out of memory";
+    // The file is opened in place: libsndfile keeps the address of music->source.
+    if (!music || !OpenMusicFile(fileName, &music->source, why, (int)sizeof why)) {
+        TraceLog(LOG_WARNING, "FILEIO: [%s] Music file could not be opened: %s", name, why);
+        delete music;
+        return Music{};
+    }
+    const MusicFile &source = music->source;
+    if (source.dataClaimed > 0) {
+        TraceLog(LOG_WARNING, "FILEIO: [%s] Data chunk claims %lld bytes, the file holds %lld: playing what is there",
+                 name, (long long)source.dataClaimed, (long long)source.dataPresent);
+    }
+    return StartStream(music, name);
+}
+
+Music LoadMusicStreamFromSamples(MusicSamples samples)
+{
+    const bool playable = samples.samples && samples.framesMade && samples.frameCount > 0 && samples.sampleRate > 0 &&
+                          samples.sampleRate <= (unsigned int)MUSIC_MAX_RATE && samples.channels > 0 &&
+                          samples.channels <= (unsigned int)MUSIC_MAX_CHANNELS;
+    if (!playable) {
+        TraceLog(LOG_WARNING, "STREAM: [samples] %u frames at %u Hz in %u channels cannot be played", samples.frameCount,
+                 samples.sampleRate, samples.channels);
+        return Music{};
+    }
+    MusicContext *music = new (std::nothrow) MusicContext{};
+    if (!music) {
+        TraceLog(LOG_WARNING, "STREAM: [samples] out of memory");
+        return Music{};
+    }
+    music->source = MadeMusicSource(samples);
+    return StartStream(music, "samples");
 }
 
 bool IsMusicValid(Music music) { return music.ctxData != nullptr; }
@@ -99,22 +126,26 @@ static void FinishProducing(MusicContext *music)
     music->producerDone.store(true, std::memory_order_release);
 }
 
-static void DecodeChunk(MusicContext *music)
+// False while the frames to decode next are still being made: nothing is decoded in their place.
+static bool DecodeChunk(MusicContext *music)
 {
-    const MusicFile &source = music->source;
-    const sf_count_t got = sf_readf_float(source.file, music->readBuffer, MUSIC_READ_FRAMES);
+    MusicFile &source = music->source;
+    const int64_t at = music->framesSinceRewind;
+    if (at < source.frames && MusicFramesReady(&source) <= at) return false;
+    const int64_t got = ReadMusicFrames(&source, music->readBuffer, MUSIC_READ_FRAMES);
     if (got > 0) {
         music->framesSinceRewind += got;
         music->framesDecoded += got;
         const int bytes = (int)got * source.channels * (int)sizeof(float);
-        if (SDL_AudioStreamPut(music->converter, music->readBuffer, bytes) == 0) return;
-    } else if (music->looping && music->framesSinceRewind > 0 && sf_seek(source.file, 0, SEEK_SET) == 0) {
+        if (SDL_AudioStreamPut(music->converter, music->readBuffer, bytes) == 0) return true;
+    } else if (music->looping && music->framesSinceRewind > 0 && SeekMusicFile(&source, 0)) {
         music->framesSinceRewind = 0;  // the converter runs on across the seam
-        return;
+        return true;
     }
     // The data ends here, at the file's end or at a read error: play what was decoded.
     music->fileEnded = true;
     music->ringTarget = (uint64_t)std::llround((double)music->framesDecoded * music->deviceRate / source.sampleRate);
+    return true;
 }
 
 // SDL 2.26's resampler holds back its last few hundred frames and SDL_AudioStreamFlush does not
@@ -156,7 +187,7 @@ static void FillRing(MusicContext *music, uint64_t upTo = UINT64_MAX)
             if (got <= 0) FinishProducing(music);
             else RingCommit(music->ring, (uint32_t)(got / frameBytes));
         } else if (!music->fileEnded) {
-            DecodeChunk(music);
+            if (!DecodeChunk(music)) return;
         } else if (!FeedSilence(music)) {
             FinishProducing(music);
         }
@@ -185,7 +216,7 @@ static void Rewind(MusicContext *music)
         return;
     }
     WithDeviceLocked(ResetPlayback, music);
-    sf_seek(music->source.file, 0, SEEK_SET);
+    SeekMusicFile(&music->source, 0);
     SDL_AudioStreamClear(music->converter);
     music->framesSinceRewind = 0;
     music->framesDecoded = 0;
@@ -194,12 +225,27 @@ static void Rewind(MusicContext *music)
     music->silenceFed = 0;
 }
 
+// Made samples start as a file does, with a full ring, so that a maker slowed down by the show's
+// own start-up (or a busy machine) cannot leave a gap in the first second. A maker that has run at
+// all has made that much long before; one starved of the processor is given this long.
+constexpr uint32_t MADE_PRIME_WAIT_MS = 2000;
+
+static void WaitForRingOfMade(MusicContext *music)
+{
+    const MusicFile &source = music->source;
+    const double ringFrames = (double)music->ring.capacityFrames * source.sampleRate / music->deviceRate;
+    const int64_t wanted = std::min(source.frames, (int64_t)ringFrames);
+    const uint64_t until = SDL_GetTicks64() + MADE_PRIME_WAIT_MS;
+    while (MusicFramesReady(&source) < wanted && SDL_GetTicks64() < until) SDL_Delay(1);
+}
+
 void PlayMusicStream(Music music)
 {
     MusicContext *context = Context(music);
     if (!context) return;
     context->looping = music.looping;
     Rewind(context);
+    if (!context->silent && context->source.made.samples) WaitForRingOfMade(context);
     if (context->silent) context->silentStart = SDL_GetPerformanceCounter();
     else FillRing(context);  // a full ring before the callback starts taking from it
     context->state.store(MUSIC_PLAYING, std::memory_order_release);
@@ -241,10 +287,10 @@ static void RestartAt(MusicContext *music)
 // Decoding restarts at the frame `seconds` falls on: the clock there, the music playing.
 static void RestartDeviceAt(MusicContext *context, int64_t frame)
 {
-    const MusicFile &source = context->source;
+    MusicFile &source = context->source;
     const double seconds = (double)frame / (double)source.sampleRate;
     seekDeviceFrames = (uint64_t)std::llround(seconds * (double)context->deviceRate);
-    sf_seek(source.file, frame, SEEK_SET);
+    SeekMusicFile(&source, frame);
     SDL_AudioStreamClear(context->converter);
     context->framesSinceRewind = frame;
     context->framesDecoded = 0;  // counts toward ringTarget, and the ring starts empty
@@ -319,8 +365,15 @@ void SetMusicVolume(Music music, float volume)
 //------------------------------------------------------------------------------------------------
 static double SilentSeconds(MusicContext *music)
 {
-    const double elapsed = (double)(SDL_GetPerformanceCounter() - music->silentStart) /
-                           (double)SDL_GetPerformanceFrequency();
+    double elapsed = (double)(SDL_GetPerformanceCounter() - music->silentStart) /
+                     (double)SDL_GetPerformanceFrequency();
+    // Made samples not there yet: the clock holds at the last one made, as a device would.
+    const int64_t ready = MusicFramesReady(&music->source);
+    const double madeSeconds = (double)ready / (double)music->source.sampleRate;
+    if (ready < music->source.frames && elapsed > madeSeconds) {
+        SetSilentClock(music, madeSeconds);
+        elapsed = madeSeconds;
+    }
     if (!music->looping && elapsed >= music->endSeconds) {
         music->state.store(MUSIC_ENDED, std::memory_order_relaxed);
         return music->endSeconds;

@@ -322,6 +322,22 @@ Music LoadMusicStream(const char *fileName)
     return music;
 }
 
+// Recorded as a load whose text is "samples": the scripted clock plays them as it plays a file.
+Music LoadMusicStreamFromSamples(MusicSamples samples)
+{
+    RecordedCall &entry = Record(Call::LOAD_MUSIC_STREAM);
+    entry.text = "samples";
+    Music music{};
+    music.looping = true;
+    if (samples.samples != nullptr && samples.sampleRate > 0) {
+        music.sampleRate = samples.sampleRate;
+        music.channels = samples.channels;
+        music.frameCount = samples.frameCount;
+        music.ctxData = &validMusicMarker;
+    }
+    return music;
+}
+
 bool IsMusicValid(Music music) { return music.ctxData != nullptr; }
 void UnloadMusicStream(Music music) { Record(Call::UNLOAD_MUSIC_STREAM).looping = music.looping; }
 void PlayMusicStream(Music music) { Record(Call::PLAY_MUSIC_STREAM).looping = music.looping; }

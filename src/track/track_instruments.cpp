@@ -340,20 +340,19 @@ void ToneSweep(Bus& bus, double start, double end, double fromNote, double toNot
     }
 }
 
-void PingPongDelay(const Mono& send, Bus& out, double delaySeconds, double feedback, double mix)
+PingPong MakePingPong(double delaySeconds, double feedback, double mix)
 {
     const std::size_t delay = SecondsToFrame(delaySeconds);
-    std::vector<double> lineL(delay, 0.0);
-    std::vector<double> lineR(delay, 0.0);
-    double damp = 0.0;
-    std::size_t pos = 0;
-    for (std::size_t i = 0; i < send.size(); ++i) {
-        const double yL = lineL[pos];
-        const double yR = lineR[pos];
-        damp += 0.4 * (yR - damp); // darker with every repeat
-        lineL[pos] = send[i] + damp * feedback;
-        lineR[pos] = yL * feedback;
-        Put(out, i, yL * mix, yR * mix);
-        pos = pos + 1 == delay ? 0 : pos + 1;
-    }
+    return PingPong{std::vector<double>(delay, 0.0), std::vector<double>(delay, 0.0), 0.0, 0, feedback, mix};
+}
+
+void PingPongTick(PingPong& echo, float send, Bus& out, std::size_t i)
+{
+    const double yL = echo.lineL[echo.pos];
+    const double yR = echo.lineR[echo.pos];
+    echo.damp += 0.4 * (yR - echo.damp); // darker with every repeat
+    echo.lineL[echo.pos] = send + echo.damp * echo.feedback;
+    echo.lineR[echo.pos] = yL * echo.feedback;
+    Put(out, i, yL * echo.mix, yR * echo.mix);
+    echo.pos = echo.pos + 1 == echo.lineL.size() ? 0 : echo.pos + 1;
 }

@@ -25,6 +25,7 @@ constexpr Chord E{28, {56, 59, 64, 68}};
 enum class Part { Intro, Groove, Arp, Energy, Breakdown, Return, Build, Drop, Variation, Climax, Outro };
 
 constexpr int BUILD_BAR = 48;     // 90 s
+static_assert(BUILD_BAR * BAR == EFFECTS_START);
 constexpr int DROP_BAR = 52;      // 97.5 s
 constexpr int VARIATION_BAR = 60; // 112.5 s
 constexpr int OUTRO_BAR = 70;     // 131.25 s
@@ -127,9 +128,12 @@ Style StyleOf(Part part)
     }
 }
 
+// Kept sorted by start: the mixdown reads them in time order while later bars still add theirs.
 void Pump(Mix& mix, double start, double depth)
 {
-    mix.pumps.push_back({start, depth});
+    const auto later = std::upper_bound(mix.pumps.begin(), mix.pumps.end(), start,
+        [](double t, const auto& pump) { return t < pump.start; });
+    mix.pumps.insert(later, {start, depth});
 }
 
 void Drums(Mix& mix, double t, const Style& style)
@@ -289,21 +293,34 @@ void Outro(Mix& mix)
 
 } // namespace
 
-Mix MakeMix(std::size_t frames)
+Mix MakeMix(std::size_t frames, std::size_t window)
 {
-    return Mix{MakeBus(frames), MakeBus(frames), Mono(frames, 0.0f), {}};
+    return Mix{MakeBus(frames, window), MakeBus(frames, window), MakeMono(frames, window), {}};
 }
 
-void Arrange(Mix& mix)
+// Bars up to the build-up, the build-up, the bars after it, the outro.
+int ArrangementGroups()
 {
-    for (int bar = 0; bar < BUILD_BAR; ++bar) {
-        PlayBar(mix, bar);
+    return BUILD_BAR + 1 + (OUTRO_BAR - DROP_BAR) + 1;
+}
+
+double ArrangeGroup(Mix& mix, int group)
+{
+    if (group < BUILD_BAR) {
+        PlayBar(mix, group);
+        return (group + 1) * BAR;
     }
-    BuildUp(mix);
-    for (int bar = DROP_BAR; bar < OUTRO_BAR; ++bar) {
+    if (group == BUILD_BAR) {
+        BuildUp(mix);
+        return DROP_BAR * BAR;
+    }
+    const int bar = DROP_BAR + group - (BUILD_BAR + 1);
+    if (bar < OUTRO_BAR) {
         PlayBar(mix, bar);
+        return (bar + 1) * BAR;
     }
     Outro(mix);
+    return TRACK_SECONDS;
 }
 
 void AddEffects(Mix& mix)

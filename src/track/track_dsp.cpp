@@ -57,9 +57,14 @@ std::size_t SecondsToFrame(double seconds)
     return static_cast<std::size_t>(std::floor(seconds * SAMPLE_RATE + 0.5));
 }
 
-Bus MakeBus(std::size_t frames)
+Mono MakeMono(std::size_t frames, std::size_t window)
 {
-    return Bus{Mono(frames, 0.0f), Mono(frames, 0.0f)};
+    return Mono{std::vector<float>(window, 0.0f), window - 1, frames};
+}
+
+Bus MakeBus(std::size_t frames, std::size_t window)
+{
+    return Bus{MakeMono(frames, window), MakeMono(frames, window)};
 }
 
 Pan PanGains(double pan)

@@ -1,6 +1,8 @@
-// check_track: runs make_track and checks the default song: format, identical
-// bytes on every run, headroom, and that each section start the show cuts on
-// is audible as a clear change in band energy.
+// The default track: made a block at a time, as the program plays it, it is the WAV that
+// make_track writes, byte for byte; that WAV's format, its unchanged bytes, headroom, and each
+// section start the show cuts on audible as a clear change in band energy.
+#include "track_render.h"
+
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/wait.h>
@@ -179,6 +181,67 @@ TEST(DefaultTrack, IsByteIdenticalOnEveryRun)
     const std::string b = ReadBytes(second);
     EXPECT_GT(a.size(), 44u);
     EXPECT_TRUE(a == b) << "two runs of make_track produced different files";
+}
+
+// FNV-1a over the file's bytes: any change to a single sample changes it.
+std::uint64_t Fingerprint(const std::string& bytes)
+{
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const char c : bytes) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+    }
+    return hash;
+}
+
+TEST(DefaultTrack, IsTheMusicTheShowWasMadeFor)
+{
+    // Taken from the WAV the show's sections were timed against: the music must not change by a
+    // single bit on any machine or compiler.
+    const std::string bytes = ReadBytes(std::string(WORK_DIR) + "/check_a.wav");
+    Generated();
+    EXPECT_EQ(bytes.size(), 24343244u);
+    EXPECT_EQ(Fingerprint(bytes), 0x27216b432fa682aau);
+}
+
+// Block sizes a player may ask for: one frame at a time, odd sizes, blocks that end just
+// before, on and after the groups and the effects' span the mixdown works in.
+TEST(MadeTrack, BlocksOfAnySizeGiveTheWavsSamples)
+{
+    const Track& wav = Generated();
+    ASSERT_EQ(wav.pcm.size(), TrackFrames() * TRACK_CHANNELS);
+    const std::size_t effects = static_cast<std::size_t>(90.0 * RATE);
+    const std::size_t drop = static_cast<std::size_t>(97.5 * RATE);
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> sizes; // used in turn, the last one over and over
+    };
+    const std::vector<Case> cases = {
+        {"whole", {TrackFrames()}},
+        {"single frames, then a player's blocks", [] {
+             std::vector<std::size_t> sizes(3000, 1);
+             sizes.push_back(4096);
+             return sizes;
+         }()},
+        {"odd", {7919, 1, 65537, 3}},
+        {"to the effects and the drop", {effects - 1, 1, 1, drop - effects - 2, 1, 1, 4096}},
+        {"to the effects, then past the drop", {effects, drop - effects + 5, 12345}},
+    };
+    for (const Case& c : cases) {
+        TrackSynth synth;
+        StartTrack(synth);
+        std::vector<std::int16_t> made(TrackFrames() * TRACK_CHANNELS);
+        std::size_t at = 0;
+        for (std::size_t block = 0; at < synth.frames; ++block) {
+            const std::size_t size = c.sizes[std::min(block, c.sizes.size() - 1)];
+            const std::size_t wrote = MakeTrack(synth, made.data() + at * TRACK_CHANNELS, size);
+            ASSERT_EQ(wrote, std::min(size, synth.frames - at)) << c.name;
+            at += wrote;
+        }
+        EXPECT_EQ(MakeTrack(synth, made.data(), 1), 0u) << c.name << ": made past the end";
+        const auto differ = std::mismatch(made.begin(), made.end(), wav.pcm.begin());
+        EXPECT_TRUE(differ.first == made.end())
+            << c.name << ": first differs at frame " << (differ.first - made.begin()) / TRACK_CHANNELS;
+    }
 }
 
 TEST(DefaultTrack, ReportsAnUnwritablePath)

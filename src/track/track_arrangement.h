@@ -11,6 +11,8 @@ constexpr double TRACK_SECONDS = 138.0;
 // The show cuts to silence here and lands on the drop a second later.
 constexpr double BREAK_START = 96.5;
 constexpr double DROP_START = 97.5;
+// The build-up's risers and hit start here and end by DROP_START.
+constexpr double EFFECTS_START = 90.0;
 
 // The kick pushes the tonal parts down for a moment after each hit.
 struct Pump {
@@ -27,8 +29,13 @@ struct Mix {
     std::vector<Pump> pumps;
 };
 
-Mix MakeMix(std::size_t frames);
-// Everything that the break before the drop silences.
-void Arrange(Mix& mix);
-// Risers and the hit, which play through the break.
+// Buses covering `window` frames at a time of a track `frames` long.
+Mix MakeMix(std::size_t frames, std::size_t window);
+// The song in groups, played in order: a bar, or the build-up's four. Each group's events start
+// at or after the group before ends, so once a group is played the frames before its end hold
+// everything the arrangement puts there. The break before the drop silences all of it.
+int ArrangementGroups();
+// Plays group `group` into the mix and returns the time its events have filled up to.
+double ArrangeGroup(Mix& mix, int group);
+// Risers and the hit, which play through the break: between EFFECTS_START and DROP_START.
 void AddEffects(Mix& mix);

@@ -19,29 +19,41 @@ double MidiToHz(double note);
 double DecayFactor(double seconds);
 std::size_t SecondsToFrame(double seconds);
 
-// Accumulation buffers. Floats halve the memory of a 138 s track and still
-// leave far more precision than 16-bit output needs.
-using Mono = std::vector<float>;
+// Accumulation buffers: a window of frames that slides along the track, so the whole track is
+// never held as floats. Frame i lives at i & mask, a window's length being a power of two; frames
+// at or past `frames`, the track's end, are dropped. Floats leave far more precision than
+// 16-bit output needs.
+struct Mono {
+    std::vector<float> samples;
+    std::size_t mask;
+    std::size_t frames;
+};
 
 struct Bus {
     Mono left;
     Mono right;
 };
 
-Bus MakeBus(std::size_t frames);
+Mono MakeMono(std::size_t frames, std::size_t window);
+Bus MakeBus(std::size_t frames, std::size_t window);
+
+inline float& At(Mono& bus, std::size_t i)
+{
+    return bus.samples[i & bus.mask];
+}
 
 inline void Put(Bus& bus, std::size_t i, double l, double r)
 {
-    if (i < bus.left.size()) {
-        bus.left[i] += static_cast<float>(l);
-        bus.right[i] += static_cast<float>(r);
+    if (i < bus.left.frames) {
+        At(bus.left, i) += static_cast<float>(l);
+        At(bus.right, i) += static_cast<float>(r);
     }
 }
 
 inline void Put(Mono& bus, std::size_t i, double v)
 {
-    if (i < bus.size()) {
-        bus[i] += static_cast<float>(v);
+    if (i < bus.frames) {
+        At(bus, i) += static_cast<float>(v);
     }
 }
 

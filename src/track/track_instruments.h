@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "track_dsp.h"
 
@@ -35,5 +36,16 @@ void NoiseSweep(Bus& bus, double start, double end, double fromHz, double octave
 void ToneSweep(Bus& bus, double start, double end, double fromNote, double toNote, double gainStart,
     double gainEnd);
 
-// Ping-pong echo of `send`, added to `out`.
-void PingPongDelay(const Mono& send, Bus& out, double delaySeconds, double feedback, double mix);
+// Ping-pong echo of a send, added to an output bus frame by frame, in order from frame 0.
+struct PingPong {
+    std::vector<double> lineL;
+    std::vector<double> lineR;
+    double damp;
+    std::size_t pos;
+    double feedback;
+    double mix;
+};
+
+PingPong MakePingPong(double delaySeconds, double feedback, double mix);
+// Takes send frame i into the echo and adds the echo's frame i to `out`.
+void PingPongTick(PingPong& echo, float send, Bus& out, std::size_t i);
