@@ -51,6 +51,8 @@
   const MADE = body.dataset.music === 'made';
   const element = (id) => document.getElementById(id);
   const now = () => performance.now() / 1000;
+  // A download refused by the server, as its status line says it.
+  const httpStatus = (response) => `HTTP ${response.status}${response.statusText ? ' ' + response.statusText : ''}`;
 
   const page = {
     showTime: 0,       // show time of the last frame drawn
@@ -306,7 +308,7 @@
     // The file's bytes; onChunk, when given, sees each part as it arrives and then (empty, true) at the end.
     async fetchWithProgress(file, onChunk) {
       const response = await fetch(file, { signal: page.download.signal });
-      if (!response.ok) throw new Error(`HTTP ${response.status}${response.statusText ? ' ' + response.statusText : ''}`);
+      if (!response.ok) throw new Error(httpStatus(response));
       const total = Number(response.headers.get('Content-Length')) || 0;
       const reader = response.body.getReader();
       const chunks = [];
@@ -436,7 +438,7 @@
     async whyNotLoaded() {
       try {
         const response = await fetch(TRACK_WORKER, { cache: 'no-store', signal: page.download.signal });
-        if (!response.ok) return `HTTP ${response.status}${response.statusText ? ' ' + response.statusText : ''}`;
+        if (!response.ok) return httpStatus(response);
         const type = (response.headers.get('Content-Type') || '').split(';')[0].trim();
         if (!/javascript|ecmascript/.test(type)) return `served as ${type || 'no type'}, not JavaScript`;
         return 'the browser refused to run it';

@@ -82,16 +82,22 @@ class PageBase:
     minimised window or a tab behind another hides it (document.visibilityState 'hidden', no
     animation frames), and shown again."""
 
-    def wait_for(self, expression, timeout=60):
-        """Polls expression until it is truthy; returns its value."""
+    def settled(self, expression, wanted, timeout=5):
+        """The value of expression once wanted(value) holds; the last value read if it never does.
+        A pointer or finger moved reaches the page at its next animation frame, not at once."""
         deadline = time.monotonic() + timeout
         while True:
             value = self.evaluate(expression)
-            if value:
+            if wanted(value) or time.monotonic() > deadline:
                 return value
-            if time.monotonic() > deadline:
-                raise AssertionError(f"timed out after {timeout} s waiting for {expression}; the page: {self.describe()}")
             time.sleep(0.05)
+
+    def wait_for(self, expression, timeout=60):
+        """Polls expression until it is truthy; returns its value."""
+        value = self.settled(expression, bool, timeout)
+        if not value:
+            raise AssertionError(f"timed out after {timeout} s waiting for {expression}; the page: {self.describe()}")
+        return value
 
     def describe(self):
         """The page's state, show time, audio and last console lines, for a failure's message."""

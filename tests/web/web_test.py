@@ -212,16 +212,6 @@ class BrowserCase(unittest.TestCase):
         self.assertLess(music - show, MAX_MUSIC_DRIFT, shown or (show, music))
         self.assertLess(show - music, MAX_MUSIC_DRIFT + step_age, shown or (show, music, step_age))
 
-    def settled(self, page, expression, wanted, timeout=5):
-        """The value of expression once wanted(value) holds; the last value read if it never does.
-        A pointer or finger moved reaches the page at its next animation frame, not at once."""
-        deadline = time.monotonic() + timeout
-        while True:
-            value = page.evaluate(expression)
-            if wanted(value) or time.monotonic() > deadline:
-                return value
-            time.sleep(0.05)
-
     def reach_state(self, page, state, timeout=90):
         """Waits until the page is in state, or fails naming what it reached instead. The page is
         described only then: one more script run on a passing page is one more chance for a
@@ -1222,7 +1212,7 @@ class ControlsTest(BrowserCase):
         self.assertTrue(page.evaluate(CONTROLS_SHOWN))  # never hidden while paused
         page.move_mouse(seek[0] + seek[2] * 0.7, seek[1] + seek[3] / 2)  # the time under the pointer
         hover = "document.getElementById('hover').textContent"
-        self.assertEqual(self.settled(page, hover, lambda text: text == "1:35"), "1:35")
+        self.assertEqual(page.settled(hover, lambda text: text == "1:35"), "1:35")
         os.makedirs(OUT, exist_ok=True)
         with open(os.path.join(OUT, f"{ENGINE}-control-bar.png"), "wb") as file:
             file.write(page.screenshot())
@@ -1512,7 +1502,7 @@ class PhoneTest(BrowserCase):
                     page.touch_move(x, y)
                 else:
                     page.move_mouse(x, y)
-                on = self.settled(page, shown_name, lambda on: name["name"] in on)
+                on = page.settled(shown_name, lambda on: name["name"] in on)
                 self.assertIn(name["name"], on)
                 # Its name shows over the bar, inside it.
                 label = page.evaluate(f"(() => {{ const b = document.querySelectorAll('#marks .name')[{i}].getBoundingClientRect();"
