@@ -1268,8 +1268,10 @@ BOX_COMPARE_SCRIPT = """(async () => {
   return { differing, far, lit, outside, total: w * h, screen: [screen.width, screen.height] };
 })()"""
 # The control bar as laid out: its buttons, time and seek bar, and each section's mark with the
-# box of its name, whether the name shows, and where the next mark (or the bar's end) is.
-BAR_LAYOUT = """(() => {
+# box of its name, whether the name shows, and where the next mark (or the bar's end) is. Read
+# after the page's next frame: the names are fitted to the bar's width by a ResizeObserver, which
+# runs in the frame after the bar shows or resizes, before it is painted.
+BAR_LAYOUT = """new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))).then(() => {
   const rect = (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; };
   const seek = document.getElementById('seek'), bar = rect(seek);
   const marks = [...document.querySelectorAll('#marks .mark')];
@@ -1281,7 +1283,7 @@ BAR_LAYOUT = """(() => {
                                   shown: getComputedStyle(m.firstElementChild).visibility === 'visible',
                                   mark: at[i], next: i + 1 < marks.length ? at[i + 1] : bar[2] })),
   };
-})()"""
+})"""
 MIN_TOUCH_TARGET = 44  # CSS px each way
 NAME_GAP = 4           # CSS px a shown name keeps clear of the next mark (page.js's MARK_NAME_GAP)
 # Stand-ins for screen.orientation as browsers differ: each notes the locks asked for in
