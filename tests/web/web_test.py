@@ -57,9 +57,13 @@ FRAME_TOLERANCE = {"chromium": (0, 0.0), "firefox": (0, 0.0), "webkit": (0, 0.0)
 # Full screen asked for by the click, as each engine answers it when run as these tests run it.
 FULLSCREEN_GRANTED = {"chromium": True, "firefox": True, "webkit": True}
 SITE_BUDGET_BYTES = {"files": 100 * 1024, "made": 150 * 1024}  # everything but the music, gzipped
-SITE_FILES = {"files": {"index.html", "page.js", "opus_pieces.js", "quillon-demo.js", "quillon-demo.wasm", "song.opus",
-                        "song.m4a", "song.wav"},
-              "made": {"index.html", "page.js", "quillon-demo.js", "quillon-demo.wasm", "track_worker.js", "track_worker.wasm"}}
+# The page's modules, each site holding those of its own way to its music.
+PAGE_MODULES = {f"page/{name}.js" for name in ["audio", "clock", "controls", "graphics", "http_status", "input", "layout",
+                                               "main", "notices", "page_state", "query", "show", "song"]}
+SITE_FILES = {"files": PAGE_MODULES | {"index.html", "page/music.js", "page/opus_pieces.js", "quillon-demo.js",
+                                       "quillon-demo.wasm", "song.opus", "song.m4a", "song.wav"},
+              "made": PAGE_MODULES | {"index.html", "page/track.js", "quillon-demo.js", "quillon-demo.wasm",
+                                      "track_worker.js", "track_worker.wasm"}}
 MUSIC_FILES = ["song.opus", "song.m4a"]  # the compressed files, each held against song.wav
 MAX_MUSIC_OFFSET_MS = 1.0
 SONG_PATHS = ["/song.opus", "/song.m4a", "/song.wav"]
@@ -607,7 +611,8 @@ class PiecesTest(BrowserCase):
                  ("1.3 s in 0.5 s pieces, 1 s pages", 1.3, 0.5, 1000000, 4096, False),
                  ("2.02 s in 1 s pieces, 60 ms pages, 7-byte chunks", 2.02, 1.0, 60000, 7, False),
                  ("6 s in 1 s pieces, 2 s pages", 6.0, 1.0, 2000000, 4096, True)]
-        self.site.extra_files["/blank.html"] = b"<!doctype html><script src=opus_pieces.js></script>"
+        self.site.extra_files["/blank.html"] = (b"<!doctype html><script type=module>import * as OpusPieces from"
+                                                b" './page/opus_pieces.js'; window.OpusPieces = OpusPieces;</script>")
         page = self.browser.new_page(WIDTH, HEIGHT)
         page.navigate(self.site.url + "blank.html")
         page.wait_for("window.OpusPieces", 20)
@@ -783,13 +788,18 @@ class SlowLineTest(BrowserCase):
         page.close()
 
 
+def site_files():
+    """The site's files, as paths relative to it."""
+    return {os.path.relpath(os.path.join(folder, name), SITE) for folder, _, names in os.walk(SITE) for name in names}
+
+
 class SiteTest(unittest.TestCase):
     def test_site_holds_what_a_server_serves(self):
-        self.assertEqual(set(os.listdir(SITE)), SITE_FILES[SITE_MUSIC])
+        self.assertEqual(site_files(), SITE_FILES[SITE_MUSIC])
 
     def test_download_without_the_music_fits_the_budget(self):
         total = 0
-        for name in sorted(os.listdir(SITE)):
+        for name in sorted(site_files()):
             if not name.startswith("song."):
                 with open(os.path.join(SITE, name), "rb") as file:
                     size = len(gzip.compress(file.read(), 9))
@@ -1285,7 +1295,7 @@ BAR_LAYOUT = """new Promise((resolve) => requestAnimationFrame(() => setTimeout(
   };
 })"""
 MIN_TOUCH_TARGET = 44  # CSS px each way
-NAME_GAP = 4           # CSS px a shown name keeps clear of the next mark (page.js's MARK_NAME_GAP)
+NAME_GAP = 4           # CSS px a shown name keeps clear of the next mark (page/controls.js's MARK_NAME_GAP)
 # Stand-ins for screen.orientation as browsers differ: each notes the locks asked for in
 # window.__locks. "as is" leaves the browser's own (headless ones refuse or lack it).
 ORIENTATION_PRELUDES = {
