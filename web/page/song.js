@@ -4,30 +4,30 @@
 // Written by the part that brings the music (music.js or track.js), read by the clock.
 let facts = null;
 const pieces = [];
-let madeFrames = 0;
+let made = 0;  // frames in pieces
 let error = '';
 
 export const songFacts = () => facts;
 export const songPieces = () => pieces;
-export const madeFrames = () => madeFrames;
+export const madeFrames = () => made;
 export const songError = () => error;
 
 // Where the music is made up to, in seconds.
 export function madeSeconds() {
-  return madeFrames >= facts.length ? facts.duration : madeFrames / facts.sampleRate;
+  return made >= facts.length ? facts.duration : made / facts.sampleRate;
 }
 
 // A file decoded whole: the song in one piece.
 export function setWholeSong(buffer) {
   facts = buffer;
   pieces.splice(0, pieces.length, { start: 0, buffer });
-  madeFrames = buffer.length;
+  made = buffer.length;
 }
 
 // The next piece of a song being made, with the whole song's facts.
 export function addSongPiece(songFacts, start, buffer) {
   pieces.push({ start, buffer });
-  madeFrames = start + buffer.length;
+  made = start + buffer.length;
   if (!facts) facts = songFacts;
 }
 
