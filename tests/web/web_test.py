@@ -58,8 +58,8 @@ FRAME_TOLERANCE = {"chromium": (0, 0.0), "firefox": (0, 0.0), "webkit": (0, 0.0)
 FULLSCREEN_GRANTED = {"chromium": True, "firefox": True, "webkit": True}
 SITE_BUDGET_BYTES = {"files": 100 * 1024, "made": 150 * 1024}  # everything but the music, gzipped
 # The page's modules, each site holding those of its own way to its music.
-PAGE_MODULES = {f"page/{name}.js" for name in ["audio", "clock", "controls", "graphics", "http_status", "input", "layout",
-                                               "main", "notices", "page_state", "query", "show", "song"]}
+PAGE_MODULES = {f"page/{name}.js" for name in ["audio", "clock", "controls", "graphics", "http_status", "input", "main",
+                                               "notices", "page_state", "query", "samples", "show"]}
 SITE_FILES = {"files": PAGE_MODULES | {"index.html", "page/music.js", "page/opus_pieces.js", "quillon-demo.js",
                                        "quillon-demo.wasm", "song.opus", "song.m4a", "song.wav"},
               "made": PAGE_MODULES | {"index.html", "page/track.js", "quillon-demo.js", "quillon-demo.wasm",

@@ -11,7 +11,7 @@
 // until it is, and plays on from there.
 import { audioContext } from './audio.js';
 import { setNotice } from './notices.js';
-import { madeFrames, madeSeconds, songFacts, songPieces } from './song.js';
+import { madeFrames, madeSeconds, songFacts, songPieces } from './samples.js';
 
 // Seconds from scheduling the music to its first sample: the pieces after it are scheduled at
 // exact sample times from there, which must not have passed when the first is started.

@@ -5,12 +5,11 @@
 //   show.js       the calls into the show
 //   music.js      a site of music files: the first the browser plays, downloaded and decoded
 //   track.js      a site with none: the default track, made in a Worker
-//   song.js       the music either brings, as the show plays it
+//   samples.js    the music either brings, as the show plays it
 //   audio.js      the AudioContext
 //   clock.js      the play position the show reads
 //   notices.js    what the viewer should know (no sound, the graphics lost), and the loading card
 //   graphics.js   the WebGL context lost and given back
-//   layout.js     the canvas's place: the whole page, or a 16:9 box across a page taller than wide
 //   input.js      the click or tap that starts the show
 //   controls.js   the bar over the live show
 // window.quillonPage is what crosses between the show and the page: the show's calls into the
@@ -20,10 +19,9 @@ import { clock } from './clock.js';
 import { controls } from './controls.js';
 import { watchGraphics } from './graphics.js';
 import { listenForStart } from './input.js';
-import { followPageSize } from './layout.js';
 import { setPageState } from './page_state.js';
 import { showArguments } from './query.js';
-import { madeFrames, songError, songFacts, songPieces } from './song.js';
+import { madeFrames, songError, songFacts, songPieces } from './samples.js';
 
 const MADE = document.body.dataset.music === 'made';
 const element = (id) => document.getElementById(id);
@@ -56,7 +54,7 @@ function failWith(line) {
 // now, or its first block waited for.
 function loadMusic() {
   firstPictureAt = performance.now();
-  if (MADE) return source.settle().then(() => { if (songFacts()) useAudioRate(songFacts().sampleRate); });
+  if (MADE) return source.settle().then(() => songFacts() && useAudioRate(songFacts().sampleRate));
   return source.settle();
 }
 
@@ -91,7 +89,6 @@ window.quillonPage = {
 window.quillonShowTime = () => showTime;
 
 if (!shot) {
-  followPageSize();
   listenForStart();
   watchGraphics(element('canvas'));
   controls.listen();

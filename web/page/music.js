@@ -4,7 +4,7 @@
 import { decodingContext, useAudioRate } from './audio.js';
 import { showProgress, showProgressText } from './notices.js';
 import * as OpusPieces from './opus_pieces.js';
-import { setSongError, setWholeSong } from './song.js';
+import { setSongError, setWholeSong } from './samples.js';
 import { httpStatus } from './http_status.js';
 
 // Tried in this order, each only when the browser says it can play it: the compressed files
@@ -69,7 +69,7 @@ export const music = {
       try {
         for (const piece of cutter.push(chunk, last)) {
           cut.push(piece);
-          const decoded = context().decodeAudioData(piece.bytes.buffer);
+          const decoded = context().then((decoder) => decoder.decodeAudioData(piece.bytes.buffer));
           decoded.catch(() => {});  // met below, or left behind with the pieces
           decoding.push(decoded);
         }
@@ -81,7 +81,7 @@ export const music = {
     showProgressText('decoding the music…');
     if (cutter && cut.length) {
       try {
-        const song = OpusPieces.joinDecoded(context(), cut, await Promise.all(decoding));
+        const song = OpusPieces.joinDecoded(await context(), cut, await Promise.all(decoding));
         if (song) return { size: bytes.length, song, pieces: cut.length };
         console.warn(`WARNING: PAGE: [${file}] decoded whole: a piece decoded short`);
       } catch (error) {
@@ -89,7 +89,7 @@ export const music = {
       }
     }
     try {
-      return { size: bytes.length, song: await context().decodeAudioData(bytes.buffer), pieces: 0 };
+      return { size: bytes.length, song: await (await context()).decodeAudioData(bytes.buffer), pieces: 0 };
     } catch (error) {
       throw new Error(`the browser cannot decode it: ${error.message || error}`);
     }
@@ -109,7 +109,7 @@ export const music = {
     for (const entry of this.playable()) {
       const { file, rate } = entry;
       try {
-        useAudioRate(rate);
+        await useAudioRate(rate);
         const early = this.early && this.early.file === file;
         if (!early) showProgressText('loading the music…');
         const { size, song, pieces } = await (early ? this.early.result : this.fetchAndDecode(entry));

@@ -8,7 +8,7 @@ import { clock } from './clock.js';
 import { httpStatus } from './http_status.js';
 import { showProgress } from './notices.js';
 import { pageState } from './page_state.js';
-import { addSongPiece, madeFrames, setSongError, songFacts } from './song.js';
+import { addSongPiece, madeFrames, setSongError, songFacts } from './samples.js';
 
 // The Worker that makes the default track; its module is track_worker.wasm beside it.
 const TRACK_WORKER = 'track_worker.js';
