@@ -1239,6 +1239,23 @@ class ControlsTest(BrowserCase):
 # emulates a phone with touch; the others get a tall window and a mouse.
 PHONE = {"chromium": (390, 844, 2), "firefox": (450, 800, 1), "webkit": (450, 800, 1)}
 PAGE_COLOUR = (10, 5, 20)  # index.html's background, above and below the box
+# The canvas's box in the page's first animation frame, before its first paint, and the layout
+# shifts a viewer saw (where the engine reports them: Chromium).
+NOTE_FIRST_BOX = """<script>
+window.__shifts = [];
+if (PerformanceObserver.supportedEntryTypes.includes('layout-shift')) {
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) if (!entry.hadRecentInput) window.__shifts.push(entry.value);
+  }).observe({ type: 'layout-shift', buffered: true });
+}
+const noteFirstBox = () => {
+  const canvas = document.getElementById('canvas');
+  if (!canvas) return requestAnimationFrame(noteFirstBox);
+  const box = canvas.getBoundingClientRect();
+  window.__firstBox = [box.left, box.top, box.width, box.height];
+};
+requestAnimationFrame(noteFirstBox);
+</script>"""
 # The canvas's box on the page, its drawing buffer and the page's size.
 CANVAS_PLACE = """(() => {
   const canvas = document.getElementById('canvas'), box = canvas.getBoundingClientRect();
@@ -1378,9 +1395,13 @@ class PhoneTest(BrowserCase):
 
     def test_box_upright_and_the_whole_screen_turned(self):
         width, height, _ = PHONE[ENGINE]
+        self.site.extra_prelude = NOTE_FIRST_BOX
         page = self.open_upright()
         self.reach_state(page, "ready")
-        self.check_place(page, width, height)  # the first picture too
+        place = self.check_place(page, width, height)  # the first picture too
+        # In its box from the first paint on: never laid out elsewhere first and moved.
+        self.assertEqual(page.evaluate("window.__firstBox"), place["box"])
+        self.assertEqual(page.evaluate("window.__shifts"), [])
         self.start_upright(page)
         for shape in [(width, height), (height, width), (width, height)]:
             with self.subTest(shape=shape):
