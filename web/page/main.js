@@ -12,6 +12,7 @@
 //   graphics.js   the WebGL context lost and given back
 //   input.js      the click or tap that starts the show
 //   controls.js   the bar over the live show
+//   offline.js    the site kept for a second visit and for no network, once the page is ready
 // window.quillonPage is what crosses between the show and the page: the show's calls into the
 // page (from src/platform/web and src/page_main.cpp) and what tests and benches read.
 import { audioContext, closeAudio, useAudioRate } from './audio.js';
@@ -19,6 +20,7 @@ import { clock } from './clock.js';
 import { controls } from './controls.js';
 import { watchGraphics } from './graphics.js';
 import { listenForStart } from './input.js';
+import { keepForOffline } from './offline.js';
 import { setPageState } from './page_state.js';
 import { showArguments } from './query.js';
 import { madeFrames, songError, songFacts, songPieces } from './samples.js';
@@ -59,7 +61,10 @@ function loadMusic() {
 }
 
 window.quillonPage = {
-  setState: setPageState,
+  setState(state) {
+    setPageState(state);
+    if (state === 'ready') keepForOffline(MADE ? '' : source.file);
+  },
   fail,
   loadMusic,
   get showTime() { return showTime; },
