@@ -13,8 +13,10 @@ two that need an X display for WebGL get their own Xvfb; Firefox also gets a Pul
 sink unless asked to run without sound. The site is served on 127.0.0.1 by Site."""
 import functools
 import gzip
+import hashlib
 import http.server
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -214,10 +216,16 @@ class Site:
     """The site on 127.0.0.1 at a free port, index.html with PRELUDE (and extra_prelude) run first.
     overrides maps a path to the answer that replaces the file's: an HTTP status (an int) or a
     body (bytes). extra_files maps more paths to their bytes. With compress, the site's pages,
-    scripts and WebAssembly go gzipped to a browser that takes it, as common static hosts send them."""
+    scripts and WebAssembly go gzipped to a browser that takes it, as common static hosts send them.
+
+    The service worker answers 404 unless service_worker is set: a worker kept from one test would
+    serve the next its files from its cache, past that test's overrides and prelude. Set, the
+    worker's list names the index.html served (with the prelude). unplugged drops every request
+    unanswered, as a lost network does. requests lists the paths asked for."""
 
     TYPES = {".opus": "audio/ogg", ".m4a": "audio/mp4", ".wav": "audio/wav", ".wasm": "application/wasm",
-             ".png": "image/png", ".js": "text/javascript", ".html": "text/html"}
+             ".png": "image/png", ".js": "text/javascript", ".html": "text/html",
+             ".webmanifest": "application/manifest+json"}
 
     COMPRESSED = (".html", ".js", ".wasm")
 
@@ -237,6 +245,10 @@ class Site:
 
             def do_GET(self):
                 path = self.path.split("?")[0]
+                if site.unplugged:
+                    self.close_connection = True
+                    return
+                site.requests.append(path)
                 if path in site.overrides:
                     if isinstance(site.overrides[path], int):
                         self.send_error(site.overrides[path])
@@ -247,10 +259,13 @@ class Site:
                     self.answer(site.extra_files[path], site.TYPES.get(os.path.splitext(path)[1], "application/octet-stream"))
                     return
                 if path in ("/", "/index.html"):
-                    with open(os.path.join(directory, "index.html"), encoding="utf-8") as file:
-                        html = file.read()
-                    html = html.replace("<head>", "<head>\n" + PRELUDE + site.extra_prelude, 1)
-                    self.answer(html.encode(), "text/html; charset=utf-8", True)
+                    self.answer(site.index_html(), "text/html; charset=utf-8", True)
+                    return
+                if path == "/service_worker.js":
+                    if site.service_worker:
+                        self.answer(site.service_worker_script(), "text/javascript", True)
+                    else:
+                        self.send_error(404)
                     return
                 extension = os.path.splitext(path)[1]
                 if site.compress and extension in site.COMPRESSED and os.path.isfile(os.path.join(directory, path.lstrip("/"))):
@@ -273,11 +288,29 @@ class Site:
         self.extra_files = {}
         self.extra_prelude = ""
         self.compress = compress
+        self.directory = directory
+        self.service_worker = False
+        self.unplugged = False
+        self.requests = []
         handler = functools.partial(Handler, directory=directory)
         self.server = QuietServer(("127.0.0.1", 0), handler)
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
+
+    def index_html(self):
+        with open(os.path.join(self.directory, "index.html"), encoding="utf-8") as file:
+            html = file.read()
+        return html.replace("<head>", "<head>\n" + PRELUDE + self.extra_prelude, 1).encode()
+
+    def service_worker_script(self):
+        """The built worker, its list naming index.html as served: a build of its own."""
+        with open(os.path.join(self.directory, "service_worker.js"), encoding="utf-8") as file:
+            script = file.read()
+        served = hashlib.sha256(self.index_html()).hexdigest()
+        script = re.sub(r"'index\.html': '[0-9a-f]{64}'", f"'index.html': '{served}'", script)
+        build = re.search(r"const BUILD = '([0-9a-f]+)'", script).group(1)
+        return script.replace(f"'{build}'", "'" + hashlib.sha256((build + served).encode()).hexdigest()[:16] + "'", 1).encode()
 
     def close(self):
         self.server.shutdown()

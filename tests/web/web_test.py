@@ -16,7 +16,11 @@ for. Groups, each in every engine unless said:
             (firefox) no sound server at all
   graphics  a lost WebGL context, restored
   webgl_off (chromium) WebGL turned off
-  site      (chromium) the site folder's files and download size
+  site      (chromium) the site folder's files and download size; the page's zoom and share tags;
+            the service worker's list
+  app       (chromium) installable, its manifest's icons load
+  offline   a second visit from the kept files, and one with no network, plays; a kept file not
+            as built fetched anew; a worker that fails to install; a new build replacing the old
   touch     (chromium) a tap starts the show; a phone's viewport in both orientations
   phone     a page taller than wide (chromium: an emulated phone with touch) shows the show in a
             16:9 box of --shot's frames, and fills the screen turned; the control bar's names,
@@ -33,10 +37,16 @@ beside QUILLON_DEMO."""
 import array
 import base64
 import gzip
+import hashlib
+import html.parser
+import json
 import math
 import os
+import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 import warnings
@@ -46,6 +56,7 @@ import browsers
 import png
 
 ENGINE = SITE = QUILLON_DEMO = OUT = None
+SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 SITE_MUSIC = None  # "made" or "files", from the site's index.html
 WIDTH, HEIGHT = 1280, 720
 # Chromium, where the page's tests began, keeps its longer list.
@@ -56,13 +67,18 @@ FRAME_TIMES = {"chromium": [0, 20, 30, 50, 75, 96.75, 100, 120, 129, 133], "fire
 FRAME_TOLERANCE = {"chromium": (0, 0.0), "firefox": (0, 0.0), "webkit": (0, 0.0)}
 # Full screen asked for by the click, as each engine answers it when run as these tests run it.
 FULLSCREEN_GRANTED = {"chromium": True, "firefox": True, "webkit": True}
-SITE_BUDGET_BYTES = {"files": 100 * 1024, "made": 150 * 1024}  # everything but the music, gzipped
+SITE_BUDGET_BYTES = {"files": 100 * 1024, "made": 150 * 1024}  # what the page fetches but the music, gzipped
 # The page's modules, each site holding those of its own way to its music.
 PAGE_MODULES = {f"page/{name}.js" for name in ["audio", "clock", "controls", "graphics", "http_status", "input", "main",
                                                "notices", "page_state", "query", "samples", "show"]}
-SITE_FILES = {"files": PAGE_MODULES | {"index.html", "page/music.js", "page/opus_pieces.js", "quillon-demo.js",
+# Every site is an installable app kept offline by its service worker; installers, link previews and
+# the browser's tab alone fetch the manifest and pictures.
+APP_FILES = {"page/offline.js", "service_worker.js", "favicon.png", "manifest.webmanifest", "icon-192.png", "icon-512.png",
+             "share.png"}
+NOT_PLAYED = {"manifest.webmanifest", "icon-192.png", "icon-512.png", "share.png"}
+SITE_FILES = {"files": APP_FILES | PAGE_MODULES | {"index.html", "page/music.js", "page/opus_pieces.js", "quillon-demo.js",
                                        "quillon-demo.wasm", "song.opus", "song.m4a", "song.wav"},
-              "made": PAGE_MODULES | {"index.html", "page/track.js", "quillon-demo.js", "quillon-demo.wasm",
+              "made": APP_FILES | PAGE_MODULES | {"index.html", "page/track.js", "quillon-demo.js", "quillon-demo.wasm",
                                       "track_worker.js", "track_worker.wasm"}}
 MUSIC_FILES = ["song.opus", "song.m4a"]  # the compressed files, each held against song.wav
 MAX_MUSIC_OFFSET_MS = 1.0
@@ -799,7 +815,7 @@ class SiteTest(unittest.TestCase):
 
     def test_download_without_the_music_fits_the_budget(self):
         total = 0
-        for name in sorted(site_files()):
+        for name in sorted(site_files() - NOT_PLAYED):
             if not name.startswith("song."):
                 with open(os.path.join(SITE, name), "rb") as file:
                     size = len(gzip.compress(file.read(), 9))
@@ -815,6 +831,203 @@ class SiteTest(unittest.TestCase):
         with open(os.path.join(SITE, "song.wav"), "rb") as page_song, \
              open(wav_path(), "rb") as desktop_song:
             self.assertTrue(page_song.read() == desktop_song.read())
+
+    def test_page_lets_a_viewer_zoom_and_shares_with_a_picture(self):
+        with open(os.path.join(SITE, "index.html"), encoding="utf-8") as file:
+            head = HeadTags()
+            head.feed(file.read())
+        viewport = head.meta["viewport"]
+        self.assertNotIn("maximum-scale", viewport)
+        self.assertNotIn("user-scalable", viewport)
+        for name in ("description", "theme-color", "og:title", "og:description", "og:type", "og:image", "og:image:alt",
+                     "twitter:card"):
+            with self.subTest(tag=name):
+                self.assertTrue(head.meta.get(name, "").strip(), name)
+        self.assertEqual(head.meta["twitter:card"], "summary_large_image")
+        # Relative unless the site was built with its public address.
+        self.assertIn(head.meta["og:image"], ("share.png", head.meta.get("og:url", "") + "share.png"))
+        for name in ("og:image", "manifest", "icon", "apple-touch-icon"):
+            address = head.links.get(name, head.meta.get(name))
+            with self.subTest(file=address):
+                self.assertIn(address.rsplit("/", 1)[-1], site_files())
+
+    def test_worker_keeps_what_the_page_plays(self):
+        with open(os.path.join(SITE, "service_worker.js"), encoding="utf-8") as file:
+            script = file.read()
+        kept = dict(re.findall(r"'([^']+)': '([0-9a-f]{64})'", script))
+        played = site_files() - NOT_PLAYED - {"favicon.png", "service_worker.js"}
+        self.assertEqual(set(kept), played)
+        for name, digest in kept.items():
+            with self.subTest(file=name), open(os.path.join(SITE, name), "rb") as file:
+                self.assertEqual(hashlib.sha256(file.read()).hexdigest(), digest)
+
+
+class HeadTags(html.parser.HTMLParser):
+    """A page's meta tags by name or property, and its links by rel."""
+
+    def __init__(self):
+        super().__init__()
+        self.meta, self.links = {}, {}
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if tag == "meta" and ("name" in attrs or "property" in attrs):
+            self.meta[attrs.get("name") or attrs["property"]] = attrs.get("content", "")
+        elif tag == "link":
+            self.links[attrs["rel"]] = attrs["href"]
+
+
+# The kept site as the page sees it: 'none' without service workers, '' while a worker installs
+# or waits, else the caches it holds.
+KEPT_SCRIPT = """(async () => {
+  if (!navigator.serviceWorker) return 'none';
+  const registration = await navigator.serviceWorker.getRegistration();
+  if (!registration || !registration.active || registration.active.state !== 'activated' ||
+      registration.installing || registration.waiting) return '';
+  return JSON.stringify(await caches.keys());
+})()"""
+BUILT_AGAIN = "[document.documentElement.dataset.built === 'again', !!window.__builtAgain]"
+READY_AT = "window.__states.find(([state]) => state === 'ready')[1]"
+
+
+class AppTest(BrowserCase):
+    engines = ("chromium",)
+
+    def test_installable_with_its_icons(self):
+        page = self.open()
+        self.reach_state(page, "ready")
+        self.assertEqual(page.send("Page.getInstallabilityErrors")["installabilityErrors"], [])
+        manifest = page.send("Page.getAppManifest")
+        self.assertEqual(manifest.get("errors"), [])
+        icons = json.loads(manifest["data"])["icons"]
+        for icon in icons:
+            with self.subTest(icon=icon):
+                size = page.evaluate(f"(async () => {{ const image = new Image(); image.src = {icon['src']!r};"
+                                     " await image.decode(); return `${image.naturalWidth}x${image.naturalHeight}`; })()")
+                self.assertEqual(size, icon["sizes"])
+        page.close()
+
+
+class OfflineTest(BrowserCase):
+    """Each test on a site of its own (a new origin, so no worker or cache of another test), its
+    service worker served."""
+
+    def setUp(self):
+        self.site = browsers.Site(self.site_dir())
+        self.site.service_worker = True
+        self.page = self.browser.new_page(WIDTH, HEIGHT)
+
+    def tearDown(self):
+        self.page.close()
+        self.site.close()
+
+    def site_dir(self):
+        return SITE
+
+    def visit(self):
+        """The page loaded anew up to ready: the site's paths it asked for, and when it was ready."""
+        self.site.requests = []
+        self.page.evaluate("window.__left = true")
+        self.page.navigate(self.site.url)
+        self.page.wait_for("!window.__left && document.readyState !== 'loading'", 60)
+        self.reach_state(self.page, "ready")
+        return list(self.site.requests), self.page.evaluate(READY_AT)
+
+    def kept(self):
+        """The caches once the site is kept; None in an engine without service workers."""
+        kept = self.page.wait_for(KEPT_SCRIPT, 60)
+        return None if kept == "none" else json.loads(kept)
+
+    def cut_network(self):
+        if ENGINE == "chromium":
+            self.page.send("Network.enable")
+            self.page.send("Network.emulateNetworkConditions", {"offline": True, "latency": 0, "downloadThroughput": -1,
+                                                                "uploadThroughput": -1})
+        else:
+            self.site.unplugged = True
+
+    def test_second_visit_from_the_kept_files_and_with_no_network(self):
+        first, _ = self.visit()
+        played = self.page.evaluate("quillonPage.songFile")
+        caches = self.kept()
+        if caches is None:
+            print(f"{ENGINE}: no service workers, the page as before", file=sys.stderr)
+            self.play(self.page)
+            return
+        self.assertEqual(len(caches), 1, caches)
+        self.assertIn("/quillon-demo.wasm", first)
+        second, _ = self.visit()
+        # Beside the worker's own update check, only what the browser fetches as an installer and
+        # for its tab (Chromium checks the manifest and its icon at every visit).
+        self.assertEqual(set(second) - {"/service_worker.js", "/favicon.png"} - {f"/{name}" for name in NOT_PLAYED}, set(), second)
+        self.cut_network()
+        third, ready_ms = self.visit()
+        print(f"{ENGINE} {SITE_MUSIC}: ready with no network after {ready_ms:.0f} ms", file=sys.stderr)
+        # Chromium's own check for a new worker passes its emulated network by: no file of the page.
+        self.assertEqual(set(third) - {"/service_worker.js"}, set(), third)
+        self.play(self.page)
+        self.page.wait_for("window.quillonShowTime() > 1", 20)
+        self.assertEqual(self.page.evaluate("quillonPage.songFile"), played)
+
+    def test_a_kept_file_not_as_built_is_fetched_anew(self):
+        self.visit()
+        caches = self.kept()
+        if caches is None:
+            self.skipTest("no service workers")
+        self.page.evaluate(f"caches.open({caches[0]!r}).then((cache) => cache.put('page/show.js', new Response('broken')))")
+        second, _ = self.visit()
+        self.assertIn("/page/show.js", second)
+        self.play(self.page)
+
+    def test_a_worker_that_fails_to_install_leaves_the_page_as_before(self):
+        # A list naming another build's show: the install fails, and nothing is kept.
+        script = self.site.service_worker_script().decode()
+        with open(os.path.join(SITE, "quillon-demo.wasm"), "rb") as file:
+            built = hashlib.sha256(file.read()).hexdigest()
+        self.site.extra_files["/service_worker.js"] = script.replace(built, "0" * 64).encode()
+        self.visit()
+        failed = self.page.wait_for("""(async () => {
+          if (!navigator.serviceWorker) return 'none';
+          const registration = await navigator.serviceWorker.getRegistration();
+          if (registration && registration.installing) return '';
+          return JSON.stringify([!!(registration && registration.active), await caches.keys()]);
+        })()""", 60)
+        if failed != "none":
+            self.assertEqual(json.loads(failed), [False, []])
+        second, _ = self.visit()
+        self.assertIn("/quillon-demo.wasm", second)
+        self.play(self.page)
+
+    def test_a_new_build_replaces_the_old_whole(self):
+        directory = tempfile.mkdtemp(prefix="quillon-site-")
+        self.addCleanup(shutil.rmtree, directory)  # after tearDown: the page asks for the worker to the last
+        copy = os.path.join(directory, "site")
+        shutil.copytree(SITE, copy)
+        self.site.close()
+        self.site = browsers.Site(copy)
+        self.site.service_worker = True
+        self.visit()
+        old = self.kept()
+        if old is None:
+            self.skipTest("no service workers")
+        # A new build: index.html and a module each mark the page they are in.
+        with open(os.path.join(copy, "index.html"), encoding="utf-8") as file:
+            page = file.read()
+        with open(os.path.join(copy, "index.html"), "w", encoding="utf-8") as file:
+            file.write(page.replace('<html lang="en">', '<html lang="en" data-built="again">', 1))
+        with open(os.path.join(copy, "page", "show.js"), "a", encoding="utf-8") as file:
+            file.write("window.__builtAgain = true;\n")
+        subprocess.run(["cmake", f"-DSITE={copy}", f"-DTEMPLATE={os.path.join(SOURCE_DIR, 'web', 'service_worker.js')}",
+                        "-P", os.path.join(SOURCE_DIR, "cmake", "site_offline.cmake")], check=True)
+        # The next visit is the old build's whole; the new one takes over behind it.
+        self.visit()
+        self.assertEqual(self.page.evaluate(BUILT_AGAIN), [False, False])
+        new = self.page.wait_for(f"(async () => {{ const kept = await ({KEPT_SCRIPT});"
+                                 f" return kept && kept !== {json.dumps(json.dumps(old))} ? kept : ''; }})()", 60)
+        self.assertEqual(len(json.loads(new)), 1, new)
+        self.assertNotEqual(json.loads(new), old)
+        self.visit()
+        self.assertEqual(self.page.evaluate(BUILT_AGAIN), [True, True])
 
 
 def wav_path():
