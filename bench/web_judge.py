@@ -226,6 +226,7 @@ def main():
     if options.keep:
         os.makedirs(options.keep, exist_ok=True)
     site = browsers.Site(options.site, compress=True)
+    site.service_worker = True  # served, as a real host serves the whole site
     scratch = tempfile.mkdtemp(prefix="quillon-lighthouse-")
     shim = None
     if node_major() < 22:
