@@ -77,9 +77,20 @@ static bool MakeTarget(void)
     glGenFramebuffers(1, &picture.framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, picture.texture, 0);
-    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    // An RGBA8 texture is complete as a colour attachment whenever the driver took it, which in a
+    // browser only a side over the texture limit prevents (or running out of memory, which loses the
+    // context); asking would wait for the frame's draws so far.
+    bool refused;
+    GLenum status;
+    if (GL_ASKING_IS_CHEAP) {
+        status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        refused = status != GL_FRAMEBUFFER_COMPLETE || glGetError() != GL_NO_ERROR;
+    } else {
+        refused = frameWidth > glObjects.maxTextureSize || frameHeight > glObjects.maxTextureSize;
+        status = refused ? GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT : GL_FRAMEBUFFER_COMPLETE;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, glObjects.drawFramebuffer);
-    if (status != GL_FRAMEBUFFER_COMPLETE || glGetError() != GL_NO_ERROR) {
+    if (refused) {
         TraceLog(LOG_WARNING, "GL: disc picture %dx%d refused (status 0x%04X); discs are drawn as rings", frameWidth, frameHeight, status);
         DeleteDiscPictures();
         picture.refused = true;

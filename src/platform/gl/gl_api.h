@@ -6,6 +6,7 @@
 
 #ifdef __EMSCRIPTEN__
 #include <GLES3/gl3.h>
+#include <emscripten/html5.h>
 #else
 #include <epoxy/gl.h>
 #endif
@@ -18,6 +19,32 @@
 #define GL_DIALECT_SHADER_HEADER "#version 330 core\n"
 #endif
 
+// Whether asking the driver how a call went (glGetError, a framebuffer's status, a program's
+// link) is cheap. A browser answers each question with a round trip to its GPU process that waits
+// for all the work queued before it, shader compiles and draws included (tens of milliseconds of a
+// page's start-up), so the page asks only where a failure can really happen, once the work is done.
+#ifdef __EMSCRIPTEN__
+constexpr bool GL_ASKING_IS_CHEAP = false;
+#else
+constexpr bool GL_ASKING_IS_CHEAP = true;
+#endif
+
+// Asks the driver to tell, without waiting, whether a program has finished linking
+// (GL_COMPLETION_STATUS_KHR); true when it will. A WebGL2 context enables
+// KHR_parallel_shader_compile only on request, before the programs are linked. Desktop GL is
+// asked how a link went at once, which is cheap there.
+#ifndef GL_COMPLETION_STATUS_KHR
+#define GL_COMPLETION_STATUS_KHR 0x91B1
+#endif
+inline bool EnableLinkPolling(void)
+{
+#ifdef __EMSCRIPTEN__
+    return emscripten_webgl_enable_extension(emscripten_webgl_get_current_context(), "KHR_parallel_shader_compile") == EM_TRUE;
+#else
+    return false;
+#endif
+}
+
 struct GlObjects {
     GLuint program, vao, vertexBuffer, indexBuffer, whiteTexture;
     GLuint framebuffer, colorBuffer, depthBuffer;  // offscreen target; 0 when there is none
@@ -28,6 +55,7 @@ struct GlObjects {
     GLuint maskProgram;     // the fast renderer's: full-coverage texels only, for the stencil
     GLint solidMvpLocation, pictureMvpLocation, maskMvpLocation;
     int targetWidth, targetHeight;
+    GLint maxTextureSize;  // the largest texture side the driver takes
 };
 
 extern GlObjects glObjects;

@@ -1,12 +1,13 @@
 // Renderer set-up and tear-down: the shader pair, the vertex stream and static cube index
 // buffer, the white texel, the text atlas, the offscreen target (RGBA8 + 24-bit depth), and GL
-// state fixed for the whole run (blending, back-face culling, LEQUAL depth). Depends on GL (gl_api.h).
+// state fixed for the whole run (blending, back-face culling, LEQUAL depth), at once or in steps.
+// Depends on GL (gl_api.h).
 #include "platform/gl/renderer.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/overdraw.h"
 
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -67,6 +68,21 @@ static const char *const MASK_FRAGMENT_SHADER = FRAGMENT_SHADER_RUNNING(
 // Disc pictures (disc_picture.cpp) are RGBA, copied as they are.
 static const char *const PICTURE_FRAGMENT_SHADER = FRAGMENT_SHADER_WRITING("texture(texture0, fragTexCoord)");
 
+// The set-up in progress, one step a call of RendererSetUpStep. The buffers go first: a browser
+// hands a large upload to its GPU process in pieces, which may wait for the work queued before
+// them, shader compiles included.
+enum SetUpStep { SET_UP_BUFFERS, SET_UP_PROGRAMS, SET_UP_TEXTURES, SET_UP_LINK, SET_UP_DONE, SET_UP_FAILED };
+constexpr int PROGRAM_COUNT = 4;
+static GLuint *const PROGRAMS[PROGRAM_COUNT] = { &glObjects.program, &glObjects.solidProgram, &glObjects.pictureProgram, &glObjects.maskProgram };
+static const char *const FRAGMENT_SOURCES[PROGRAM_COUNT] = { FRAGMENT_SHADER, SOLID_FRAGMENT_SHADER, PICTURE_FRAGMENT_SHADER, MASK_FRAGMENT_SHADER };
+static struct {
+    SetUpStep step;
+    int framebufferWidth, framebufferHeight;
+    bool offscreen;
+    bool linkPollable;  // the driver tells without waiting whether a link is done
+    GLuint vertex, fragments[PROGRAM_COUNT];  // kept for the link's logs until it is checked
+} setUp;
+
 // Compiling and linking are only started here: asking how they went waits for the driver (in a
 // browser, a round trip to its GPU process for each question), so every program is started first
 // and asked about after, while the driver works through them.
@@ -116,22 +132,45 @@ static bool ProgramLinked(GLuint program, GLuint vertex, GLuint fragment)
     return false;
 }
 
-static bool CreateProgram(void)
+static void StartPrograms(void)
 {
-    constexpr int PROGRAM_COUNT = 4;
-    GLuint *const programs[PROGRAM_COUNT] = { &glObjects.program, &glObjects.solidProgram, &glObjects.pictureProgram, &glObjects.maskProgram };
-    const char *const fragmentSources[PROGRAM_COUNT] = { FRAGMENT_SHADER, SOLID_FRAGMENT_SHADER, PICTURE_FRAGMENT_SHADER, MASK_FRAGMENT_SHADER };
-    GLuint fragments[PROGRAM_COUNT];
-    const GLuint vertex = StartShader(GL_VERTEX_SHADER, VERTEX_SHADER);
+    setUp.linkPollable = EnableLinkPolling();  // before the first link, or that link is never told
+    setUp.vertex = StartShader(GL_VERTEX_SHADER, VERTEX_SHADER);
     for (int i = 0; i < PROGRAM_COUNT; i++) {
-        fragments[i] = StartShader(GL_FRAGMENT_SHADER, fragmentSources[i]);
-        *programs[i] = StartProgram(vertex, fragments[i]);
+        setUp.fragments[i] = StartShader(GL_FRAGMENT_SHADER, FRAGMENT_SOURCES[i]);
+        *PROGRAMS[i] = StartProgram(setUp.vertex, setUp.fragments[i]);
     }
+}
+
+// Whether every link is done, asked without waiting; where the driver cannot tell, asking how a
+// link went is what waits.
+static bool ProgramsDone(void)
+{
+    if (!setUp.linkPollable) return true;
+    for (int i = 0; i < PROGRAM_COUNT; i++) {
+        GLint done = GL_FALSE;
+        glGetProgramiv(*PROGRAMS[i], GL_COMPLETION_STATUS_KHR, &done);
+        if (done != GL_TRUE) return false;
+    }
+    return true;
+}
+
+static void DeleteShaders(void)
+{
+    for (GLuint &fragment : setUp.fragments) {
+        if (fragment != 0) glDeleteShader(fragment);
+        fragment = 0;
+    }
+    if (setUp.vertex != 0) glDeleteShader(setUp.vertex);
+    setUp.vertex = 0;
+}
+
+static bool FinishPrograms(void)
+{
     bool linked = true;
-    for (int i = 0; i < PROGRAM_COUNT && linked; i++) linked = ProgramLinked(*programs[i], vertex, fragments[i]);
+    for (int i = 0; i < PROGRAM_COUNT && linked; i++) linked = ProgramLinked(*PROGRAMS[i], setUp.vertex, setUp.fragments[i]);
     // Attached shaders go with their programs; RendererShutdown deletes the programs on failure.
-    for (int i = 0; i < PROGRAM_COUNT; i++) glDeleteShader(fragments[i]);
-    glDeleteShader(vertex);
+    DeleteShaders();
     if (!linked) return false;
     glUseProgram(glObjects.program);  // the textured program stays in use between flushes
     glObjects.mvpLocation = glGetUniformLocation(glObjects.program, "mvp");
@@ -162,16 +201,18 @@ static void CreateBuffers(void)
     glEnableVertexAttribArray(2);
     SetVertexLayout(0);
 
-    // Cube i of a draw uses corners 8i..8i+7 counted from the draw's base vertex.
-    std::vector<uint16_t> indices((size_t)MAX_CUBES_PER_DRAW * CUBE_INDEX_COUNT);
+    // Cube i of a draw uses corners 8i..8i+7 counted from the draw's base vertex. The indices are
+    // written as they are made: a vector zeroes them first, a call an index in the page's
+    // size-optimised build.
+    const size_t indexCount = (size_t)MAX_CUBES_PER_DRAW * CUBE_INDEX_COUNT;
+    std::unique_ptr<uint16_t[]> indices(new uint16_t[indexCount]);
+    uint16_t *index = indices.get();
     for (int cube = 0; cube < MAX_CUBES_PER_DRAW; cube++) {
-        for (int i = 0; i < CUBE_INDEX_COUNT; i++) {
-            indices[(size_t)(cube * CUBE_INDEX_COUNT + i)] = (uint16_t)(cube * CUBE_VERTEX_COUNT + CUBE_INDEX_PATTERN[i]);
-        }
+        for (int i = 0; i < CUBE_INDEX_COUNT; i++) *index++ = (uint16_t)(cube * CUBE_VERTEX_COUNT + CUBE_INDEX_PATTERN[i]);
     }
     glGenBuffers(1, &glObjects.indexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, glObjects.indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(indices.size() * sizeof(uint16_t)), indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(indexCount * sizeof(uint16_t)), indices.get(), GL_STATIC_DRAW);
 
     // A 1x1 full-coverage texel stays bound so untextured shapes and atlas glyphs share one shader.
     const unsigned char white = 255;
@@ -248,19 +289,9 @@ void RendererReserveHeap(void)
 #endif
 }
 
-bool RendererInit(int framebufferWidth, int framebufferHeight, bool offscreen)
+// GL state fixed for the whole run.
+static void SetFixedState(void)
 {
-    KeepDriverMemoryMapped();
-    rendererPath = ChooseRendererPath();
-    glObjects = GlObjects{};
-    batch.vertexCount = 0;
-    batch.commandCount = 0;
-    if (!CreateProgram()) return false;
-    CreateBuffers();
-    if (!CreateFontTexture()) return false;
-    if (offscreen && !CreateOffscreenTarget(framebufferWidth, framebufferHeight, LOG_FATAL)) return false;
-    glObjects.drawFramebuffer = glObjects.framebuffer;
-
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_CULL_FACE);
@@ -269,13 +300,69 @@ bool RendererInit(int framebufferWidth, int framebufferHeight, bool offscreen)
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
+}
 
-    GLenum error = glGetError();
-    if (error != GL_NO_ERROR) {
-        TraceLog(LOG_FATAL, "GL: renderer set-up failed (glGetError 0x%04X)", error);
-        return false;
+void RendererStartSetUp(int framebufferWidth, int framebufferHeight, bool offscreen)
+{
+    KeepDriverMemoryMapped();
+    rendererPath = ChooseRendererPath();
+    glObjects = GlObjects{};
+    batch.vertexCount = 0;
+    batch.commandCount = 0;
+    setUp = {};
+    setUp.step = SET_UP_BUFFERS;
+    setUp.framebufferWidth = framebufferWidth;
+    setUp.framebufferHeight = framebufferHeight;
+    setUp.offscreen = offscreen;
+}
+
+RendererSetUp RendererSetUpStep(bool wait)
+{
+    switch (setUp.step) {
+    case SET_UP_BUFFERS:
+        CreateBuffers();
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glObjects.maxTextureSize);
+        SetFixedState();
+        break;
+    case SET_UP_PROGRAMS:
+        StartPrograms();
+        break;
+    case SET_UP_TEXTURES:
+        if (!CreateFontTexture() ||
+            (setUp.offscreen && !CreateOffscreenTarget(setUp.framebufferWidth, setUp.framebufferHeight, LOG_FATAL))) {
+            setUp.step = SET_UP_FAILED;
+            return RENDERER_FAILED;
+        }
+        glObjects.drawFramebuffer = glObjects.framebuffer;
+        break;
+    case SET_UP_LINK: {
+        if (!wait && !ProgramsDone()) return RENDERER_LINKING;
+        if (!FinishPrograms()) {
+            setUp.step = SET_UP_FAILED;
+            return RENDERER_FAILED;
+        }
+        // Asked once the links are done, with nothing left queued: a browser answers at once.
+        GLenum error = glGetError();
+        if (error != GL_NO_ERROR) {
+            TraceLog(LOG_FATAL, "GL: renderer set-up failed (glGetError 0x%04X)", error);
+            setUp.step = SET_UP_FAILED;
+            return RENDERER_FAILED;
+        }
+        break;
     }
-    return true;
+    case SET_UP_DONE: return RENDERER_READY;
+    case SET_UP_FAILED: return RENDERER_FAILED;
+    }
+    setUp.step = (SetUpStep)(setUp.step + 1);
+    return setUp.step == SET_UP_DONE ? RENDERER_READY : RENDERER_SETTING_UP;
+}
+
+bool RendererInit(int framebufferWidth, int framebufferHeight, bool offscreen)
+{
+    RendererStartSetUp(framebufferWidth, framebufferHeight, offscreen);
+    RendererSetUp state = RENDERER_SETTING_UP;
+    while (state == RENDERER_SETTING_UP || state == RENDERER_LINKING) state = RendererSetUpStep(true);
+    return state == RENDERER_READY;
 }
 
 void RendererDrawWindowThroughTarget(bool through, int framebufferWidth, int framebufferHeight)
@@ -319,6 +406,8 @@ void RendererWarmUp(int screenWidth, int screenHeight, int framebufferWidth, int
 
 void RendererShutdown(void)
 {
+    DeleteShaders();  // a set-up left before its links were checked
+    setUp.step = SET_UP_FAILED;
     batch.vertexCount = 0;
     batch.commandCount = 0;
     DeleteDiscPictures();

@@ -21,7 +21,9 @@ bool CreateFontTexture(void)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glBindTexture(GL_TEXTURE_2D, glObjects.whiteTexture);
-    GLenum error = glGetError();
+    // WebGL2 takes textures of this size on every device: only running out of memory refuses
+    // it there, which the set-up's last check sees.
+    GLenum error = GL_ASKING_IS_CHEAP ? glGetError() : GL_NO_ERROR;
     if (error != GL_NO_ERROR) {
         TraceLog(LOG_FATAL, "GL: font atlas %dx%d refused (glGetError 0x%04X)", FONT_ATLAS_SIZE, FONT_ATLAS_SIZE, error);
         return false;
