@@ -1,15 +1,18 @@
 // The entry of the page. The page's script turns its query into options (?t= and size= into
 // --shot and --size, start= into --start); the options decide between one frame drawn by the
-// fixed-step replay of --shot and the live show. The live show draws its first picture at once,
-// then waits for the music and a click, then draws one frame per animation frame with the same
-// frame function as the desktop's loop.
+// fixed-step replay of --shot and the live show. Either opens its window in steps, each a task of
+// its own, so the browser paints and answers the viewer between them, and draws as soon as the
+// window is open. The live show then waits for the music and a click, then draws one frame per
+// animation frame with the same frame function as the desktop's loop.
 #include "main_loop.h"
 #include "options.h"
 #include "show_frame.h"
 #include "show_state.h"
 #include "platform/platform.h"
+#include "platform/web/web.h"
 
 #include <emscripten/emscripten.h>
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 EM_JS(void, SetPageState, (const char *state), { quillonPage.setState(UTF8ToString(state)); });
@@ -122,18 +125,49 @@ extern "C" EMSCRIPTEN_KEEPALIVE void QuillonSetMuted(int muted)
     TellPage();
 }
 
-static int DrawShot(void)
+static const char *const WINDOW_TITLE = "Quillon Demo";
+
+// The window opens one step a task (web.h), then whenOpen runs. The live show's sections go to
+// the page while the browser links the shaders, or else once the first picture is drawn, before
+// the page can be ready.
+static void (*whenOpen)(void);
+static bool sectionsDue;
+
+static void SendSections(void)
 {
-    SetConfigFlags(FLAG_OFFSCREEN);
-    InitWindow(options.width, options.height, "Quillon Demo");
-    if (!IsWindowReady()) {
-        FailPage();
-        return 1;
+    sectionsDue = false;
+    for (const ShowSection &section : SHOW_SECTIONS) AddPageSection(section.name, (double)section.start, (double)SHOW_LENGTH_SECONDS);
+}
+
+static void TakeWindowStep(void *)
+{
+    switch (OpenWindowStep()) {
+    case WindowOpening::GOING: break;
+    case WindowOpening::WAITING:
+        if (sectionsDue) SendSections();
+        break;
+    case WindowOpening::FAILED: FailPage(); return;
+    case WindowOpening::OPEN:
+        whenOpen();
+        if (sectionsDue) SendSections();
+        return;
     }
+    emscripten_set_timeout(TakeWindowStep, 0.0, nullptr);
+}
+
+static void DrawShot(void)
+{
     SetPageShowTime(ReplayShotFrame(options.shotSeconds));
     TraceLog(LOG_INFO, "SHOT: canvas %dx%d at %.3f s", options.width, options.height, (double)options.shotSeconds);
     SetPageState("shot");
-    return 0;
+}
+
+static void ShowFirstPicture(void)
+{
+    DrawFirstPicture();
+    waiting = true;
+    emscripten_request_animation_frame_loop(KeepFirstPicture, nullptr);
+    LoadMusicThenSettle();
 }
 
 int main(int argc, char **argv)
@@ -144,23 +178,26 @@ int main(int argc, char **argv)
         FailPage();
         return 2;
     }
-    if (options.mode == ShowMode::SHOT) return DrawShot();
-    if (options.mode != ShowMode::LIVE) {
+    if (options.mode == ShowMode::SHOT) {
+        SetConfigFlags(FLAG_OFFSCREEN);
+        if (!StartWindow(options.width, options.height, WINDOW_TITLE)) {
+            FailPage();
+            return 1;
+        }
+        whenOpen = DrawShot;
+    } else if (options.mode == ShowMode::LIVE) {
+        // The page fills the browser's window; full screen follows the click that starts the show.
+        if (!StartWindow(0, 0, WINDOW_TITLE)) {
+            FailPage();
+            return 1;
+        }
+        whenOpen = ShowFirstPicture;
+        sectionsDue = true;
+    } else {
         TraceLog(LOG_FATAL, "PAGE: only the live show and single frames run in a browser");
         FailPage();
         return 2;
     }
-    // The page fills the browser's window; full screen follows the click that starts the show.
-    options.windowed = false;
-    if (!OpenShowWindow(options)) {
-        FailPage();
-        return 1;
-    }
-    ShowCursor();  // hidden again while the show plays
-    for (const ShowSection &section : SHOW_SECTIONS) AddPageSection(section.name, (double)section.start, (double)SHOW_LENGTH_SECONDS);
-    DrawFirstPicture();
-    waiting = true;
-    emscripten_request_animation_frame_loop(KeepFirstPicture, nullptr);
-    LoadMusicThenSettle();
+    emscripten_set_timeout(TakeWindowStep, 0.0, nullptr);
     return 0;
 }

@@ -58,8 +58,8 @@ static void AbandonWindow(void)
     webWindow.context = 0;
 }
 
-// The WebGL2 context on the canvas, made current, with the renderer's objects in it.
-static bool CreateContext(void)
+// The WebGL2 context on the canvas, made current; the renderer is set up on it after.
+static bool MakeContext(void)
 {
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
@@ -71,8 +71,8 @@ static bool CreateContext(void)
     attributes.antialias = EM_FALSE;  // the desktop draws without multisampling
     attributes.preserveDrawingBuffer = webWindow.fixedSize ? EM_TRUE : EM_FALSE;  // a single frame stays readable
     attributes.failIfMajorPerformanceCaveat = EM_FALSE;
-    // The renderer uses WebGL2 alone; enabling every extension the browser offers, one by one,
-    // took tens of milliseconds before the first picture.
+    // The renderer enables the one extension it uses itself; enabling every extension the browser
+    // offers, one by one, took tens of milliseconds before the first picture.
     attributes.enableExtensionsByDefault = EM_FALSE;
     const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(CANVAS, &attributes);
     if (context <= 0) {
@@ -90,6 +90,13 @@ static bool CreateContext(void)
         return false;
     }
     TraceLog(LOG_INFO, "GL: %s, %s", version, (const char *)glGetString(GL_RENDERER));
+    return true;
+}
+
+// The context made again, with the renderer set up on it at once.
+static bool CreateContext(void)
+{
+    if (!MakeContext()) return false;
     if (!RendererInit(webWindow.width, webWindow.height, false)) {
         RendererShutdown();
         AbandonWindow();
@@ -136,11 +143,11 @@ static void ListenForContextLoss(void)
     emscripten_set_webglcontextrestored_callback(CANVAS, nullptr, EM_FALSE, OnContextRestored);
 }
 
-void InitWindow(int width, int height, const char *title)
+bool StartWindow(int width, int height, const char *title)
 {
-    if (webWindow.ready) {
+    if (webWindow.ready || webWindow.opening) {
         TraceLog(LOG_WARNING, "WINDOW: already open");
-        return;
+        return false;
     }
     emscripten_set_window_title(title);
     webWindow.fixedSize = (webWindow.flags & FLAG_OFFSCREEN) != 0 && width > 0 && height > 0;
@@ -156,19 +163,54 @@ void InitWindow(int width, int height, const char *title)
         FollowCanvasSize();
     }
 
-    if (!CreateContext()) return;
+    webWindow.contextLost = false;
+    if (!MakeContext()) return false;
+    ListenForContextLoss();
+    RendererStartSetUp(webWindow.width, webWindow.height, false);
+    webWindow.opening = true;
+    return true;
+}
+
+static WindowOpening StepWindow(bool wait)
+{
+    if (!webWindow.opening) return webWindow.ready ? WindowOpening::OPEN : WindowOpening::FAILED;
+    // A context lost meanwhile is set up again whole when the browser gives it back.
+    if (webWindow.contextLost) return WindowOpening::WAITING;
+    switch (RendererSetUpStep(wait)) {
+    case RENDERER_SETTING_UP: return WindowOpening::GOING;
+    case RENDERER_LINKING: return WindowOpening::WAITING;
+    case RENDERER_FAILED:
+        webWindow.opening = false;
+        RendererShutdown();
+        AbandonWindow();
+        return WindowOpening::FAILED;
+    case RENDERER_READY: break;
+    }
+    webWindow.opening = false;
     TraceLog(LOG_INFO, "WINDOW: %dx%d canvas%s", webWindow.width, webWindow.height, webWindow.fixedSize ? " at a fixed size" : "");
 
     ListenToKeys(true);
-    ListenForContextLoss();
     webWindow.startMs = emscripten_get_now();
     webWindow.lastFrameEndMs = 0.0;
     webWindow.frameTime = 0.0f;
     webWindow.shouldClose = false;
     SetRandomSeed((unsigned int)time(nullptr) ^ (unsigned int)webWindow.startMs);
     webWindow.ready = true;
-    webWindow.contextLost = false;
     batch.active = webWindow.drawingEnabled;
+    return WindowOpening::OPEN;
+}
+
+WindowOpening OpenWindowStep(void)
+{
+    return StepWindow(false);
+}
+
+void InitWindow(int width, int height, const char *title)
+{
+    if (!StartWindow(width, height, title)) return;
+    // Each step waits for the driver where it must, so none is taken again.
+    WindowOpening opening = WindowOpening::GOING;
+    while (opening == WindowOpening::GOING) opening = StepWindow(true);
 }
 
 bool IsWindowReady(void)
@@ -178,7 +220,8 @@ bool IsWindowReady(void)
 
 void CloseWindow(void)
 {
-    if (!webWindow.ready) return;
+    if (!webWindow.ready && !webWindow.opening) return;
+    webWindow.opening = false;
     batch.active = false;
     ListenToKeys(false);
     RendererShutdown();
