@@ -498,6 +498,34 @@ class LiveTest(BrowserCase):
         self.play(page)
         page.close()
 
+    def test_first_picture_is_the_shot(self):
+        # The picture the page shows while it waits for the click, drawn once its start-up's
+        # tasks are done, is --shot's frame of the start time at the canvas's size.
+        os.makedirs(OUT, exist_ok=True)
+        tolerance, share_limit = FRAME_TOLERANCE[ENGINE]
+        for query, seconds in (("", 0.0), ("?start=96.75", 96.75)):
+            with self.subTest(query=query):
+                reference = os.path.join(OUT, f"desktop-first-{seconds:.4f}.png")
+                subprocess.run([QUILLON_DEMO, "--shot", f"{seconds:.4f}", reference, "--size", f"{WIDTH}x{HEIGHT}"],
+                               check=True, stdout=subprocess.DEVNULL)
+                with open(reference, "rb") as file:
+                    self.site.extra_files["/reference.png"] = file.read()
+                page = self.open(query)
+                self.reach_state(page, "ready")
+                # The canvas alone: the start card lies over it.
+                page.evaluate("document.querySelectorAll('body > :not(canvas)').forEach((e) => { e.style.visibility = 'hidden'; })")
+                self.site.extra_files["/drawn.png"] = page.screenshot()
+                with open(os.path.join(OUT, f"{ENGINE}-first-{seconds:.4f}.png"), "wb") as file:
+                    file.write(self.site.extra_files["/drawn.png"])
+                result = page.evaluate(SCREEN_COMPARE_SCRIPT % ([0, 0], f"/reference.png?{seconds}", tolerance))
+                self.assertNotIn("error", result)
+                print(f"{ENGINE} first picture{query}: {result['differing']} pixels differ, {result['far']} by more "
+                      f"than {tolerance}", file=sys.stderr)
+                self.assertLessEqual(result["far"], share_limit * result["total"], page.describe())
+                self.assertGreater(result["lit"], result["total"] // 200)
+                self.assertEqual(page.state(), "ready")
+                page.close()
+
 
 class ErrorsTest(BrowserCase):
     music = ("files",)
