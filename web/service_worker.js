@@ -22,7 +22,7 @@ async function sha256(bytes) {
 // Only the response of the built file is kept: a download of another build's file (a server
 // half way through a deployment) fails the install, and the next visit tries again.
 async function keep(cache, name) {
-  const response = await fetch(new URL(name, registration.scope), { cache: 'no-store' });
+  const response = await fetch(new URL(name, registration.scope), { cache: 'no-cache' });
   if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
   const bytes = await response.arrayBuffer();
   if (await sha256(bytes) !== KEPT[name]) throw new Error(`${name}: not this build's file`);

@@ -778,13 +778,20 @@ class TouchTest(BrowserCase):
         page.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         page.navigate(self.site.url + "index.html")
         self.reach_state(page, "ready")
-        # Nothing to zoom or scroll; the canvas fills the screen in device pixels.
-        self.assertIn("user-scalable=no", page.evaluate("document.querySelector('meta[name=viewport]').content"))
+        # A viewer may zoom the page, but a touch on the show or its cards neither zooms nor
+        # scrolls it: the page takes touch itself (touch-action on html and body holds for all
+        # inside them). Nothing to scroll; the canvas fills the screen in device pixels.
+        viewport = page.evaluate("document.querySelector('meta[name=viewport]').content")
+        self.assertNotIn("user-scalable", viewport)
+        self.assertNotIn("maximum-scale", viewport)
+        self.assertEqual(page.evaluate("['html', 'body'].map((s) => getComputedStyle(document.querySelector(s)).touchAction)"),
+                         ["none"] * 2)
         self.assertEqual(page.evaluate("[document.documentElement.scrollWidth, document.documentElement.scrollHeight]"), [390, 844])
         self.assertEqual(page.evaluate("getComputedStyle(document.getElementById('start')).userSelect"), "none")
         page.tap(195, 422)
         self.assertEqual(self.wait_for_state(page, ["playing", "error"], 10), "playing")
         page.wait_for("window.quillonShowTime() > 0.3", 20)
+        self.assertEqual(page.evaluate("visualViewport.scale"), 1)
         # Upright, a 16:9 box as wide as the screen (PhoneTest looks at it closely).
         page.wait_for("document.getElementById('canvas').width === 1170 && document.getElementById('canvas').height === 657", 10)
         # Turned on its side: the next frames fill the other orientation.
