@@ -67,7 +67,9 @@ FRAME_TIMES = {"chromium": [0, 20, 30, 50, 75, 96.75, 100, 120, 129, 133], "fire
 FRAME_TOLERANCE = {"chromium": (0, 0.0), "firefox": (0, 0.0), "webkit": (0, 0.0)}
 # Full screen asked for by the click, as each engine answers it when run as these tests run it.
 FULLSCREEN_GRANTED = {"chromium": True, "firefox": True, "webkit": True}
-SITE_BUDGET_BYTES = {"files": 100 * 1024, "made": 150 * 1024}  # what the page fetches but the music, gzipped
+# What the page fetches to play but the music, gzipped. A site of music files has no track Worker to
+# fetch; it keeps its own limit, which the app's files (service worker, favicon) raised from 100 KB.
+SITE_BUDGET_BYTES = {"files": 110 * 1024, "made": 150 * 1024}
 # The page's modules, each site holding those of its own way to its music.
 PAGE_MODULES = {f"page/{name}.js" for name in ["audio", "clock", "controls", "graphics", "http_status", "input", "main",
                                                "notices", "page_state", "query", "samples", "show"]}
@@ -778,14 +780,14 @@ class TouchTest(BrowserCase):
         page.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         page.navigate(self.site.url + "index.html")
         self.reach_state(page, "ready")
-        # A viewer may zoom the page, but a touch on the show or its cards neither zooms nor
-        # scrolls it: the page takes touch itself (touch-action on html and body holds for all
-        # inside them). Nothing to scroll; the canvas fills the screen in device pixels.
+        # A viewer may pinch to zoom the page, but one finger on the show or its cards neither
+        # zooms nor scrolls it: the page takes such touches itself (touch-action on html and body
+        # holds for all inside them). Nothing to scroll; the canvas fills the screen in device pixels.
         viewport = page.evaluate("document.querySelector('meta[name=viewport]').content")
         self.assertNotIn("user-scalable", viewport)
         self.assertNotIn("maximum-scale", viewport)
         self.assertEqual(page.evaluate("['html', 'body'].map((s) => getComputedStyle(document.querySelector(s)).touchAction)"),
-                         ["none"] * 2)
+                         ["pinch-zoom"] * 2)
         self.assertEqual(page.evaluate("[document.documentElement.scrollWidth, document.documentElement.scrollHeight]"), [390, 844])
         self.assertEqual(page.evaluate("getComputedStyle(document.getElementById('start')).userSelect"), "none")
         page.tap(195, 422)
