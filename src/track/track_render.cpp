@@ -1,5 +1,5 @@
 // Mixdown: echo, kick ducking, the pre-drop mute, DC removal, master fades
-// and a soft limiter that keeps every sample clear of full scale.
+// and a soft limiter whose ceiling leaves room for the peaks between samples.
 #include "track_render.h"
 
 #include <algorithm>
@@ -12,7 +12,12 @@ namespace {
 
 constexpr double MASTER_GAIN = 0.8;
 constexpr double KNEE = 0.7;
-constexpr double FULL_SCALE = 32000.0; // headroom below 32767
+// The soft limiter's ceiling, 3.46 dB under full scale. The music peaks between its samples
+// 2.1 dB over its highest sample, and lossy encoders rebuild those peaks and add their own:
+// under this ceiling the true peak is -2 dBTP, room enough for AAC, MP3 and Opus to decode
+// unclipped. A gain after the limiter, not before it, so the limiting, and with it the music,
+// is as it was.
+constexpr double FULL_SCALE = 22000.0;
 
 // Linear above the knee is replaced by a curve that approaches 1 but never
 // reaches it; the slope is continuous at the knee.

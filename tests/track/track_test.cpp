@@ -1,6 +1,7 @@
 // The default track: made a block at a time, as the program plays it, it is the WAV that
-// make_track writes, byte for byte; that WAV's format, its unchanged bytes, headroom, and each
-// section start the show cuts on audible as a clear change in band energy.
+// make_track writes, byte for byte; that WAV's format, its unchanged bytes, headroom, its
+// loudness and true peak as FFmpeg's EBU R128 meter reads them, and each section start the show
+// cuts on audible as a clear change in band energy.
 #include "track_render.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -29,6 +31,11 @@ constexpr int BANDS = 6;
 // section must not.
 constexpr double SECTION_CHANGE_DB = 6.0;
 constexpr double STEADY_CHANGE_DB = 3.0;
+// Released music: true peaks a dB under full scale leave room for what encoders and resamplers
+// rebuild between the samples; integrated loudness where players and sites expect music.
+constexpr double MAX_TRUE_PEAK_DBTP = -1.0;
+constexpr double MIN_LOUDNESS_LUFS = -14.0;
+constexpr double MAX_LOUDNESS_LUFS = -10.0;
 
 struct Track {
     int rate = 0;
@@ -195,12 +202,12 @@ std::uint64_t Fingerprint(const std::string& bytes)
 
 TEST(DefaultTrack, IsTheMusicTheShowWasMadeFor)
 {
-    // Taken from the WAV the show's sections were timed against: the music must not change by a
-    // single bit on any machine or compiler.
+    // Taken from the WAV the show's sections were timed against, as mastered for release: the
+    // music must not change by a single bit on any machine or compiler.
     const std::string bytes = ReadBytes(std::string(WORK_DIR) + "/check_a.wav");
     Generated();
     EXPECT_EQ(bytes.size(), 24343244u);
-    EXPECT_EQ(Fingerprint(bytes), 0x27216b432fa682aau);
+    EXPECT_EQ(Fingerprint(bytes), 0x046bc487a13a034du);
 }
 
 // Block sizes a player may ask for: one frame at a time, odd sizes, blocks that end just
@@ -252,6 +259,53 @@ TEST(DefaultTrack, ReportsAnUnwritablePath)
     const std::string message = ReadBytes(errFile);
     EXPECT_NE(message.find(target), std::string::npos) << message;
     EXPECT_NE(message.find("No such file"), std::string::npos) << message;
+}
+
+struct R128 {
+    double integrated = 0.0; // LUFS
+    double truePeak = 0.0;   // linear, the larger channel's, 4x oversampled
+    bool read = false;
+};
+
+// FFmpeg's EBU R128 meter over the whole file, its readings taken from the metadata of the last
+// frame, which carry the whole file's figures to three decimals (its summary rounds to one).
+R128 MeasureR128(const std::string& wav)
+{
+    const std::string log = std::string(WORK_DIR) + "/check_r128.txt";
+    const std::string command = "ffmpeg -nostdin -v error -y -i \"" + wav + "\" -af \"ebur128=peak=true:metadata=1,ametadata=print:file='" +
+        log + "'\" -f null - 2> \"" + std::string(WORK_DIR) + "/check_r128.err\"";
+    R128 r128;
+    if (std::system(command.c_str()) != 0) {
+        return r128;
+    }
+    std::ifstream in(log);
+    bool integrated = false;
+    bool truePeak = false;
+    for (std::string line; std::getline(in, line);) {
+        const auto value = [&](const std::string& key, double& into, bool& found) {
+            if (line.rfind(key, 0) == 0) {
+                into = std::stod(line.substr(key.size()));
+                found = true;
+            }
+        };
+        value("lavfi.r128.I=", r128.integrated, integrated);
+        value("lavfi.r128.true_peak=", r128.truePeak, truePeak);
+    }
+    r128.read = integrated && truePeak;
+    return r128;
+}
+
+TEST(DefaultTrack, IsMasteredForRelease)
+{
+    Generated();
+    const R128 r128 = MeasureR128(std::string(WORK_DIR) + "/check_a.wav");
+    ASSERT_TRUE(r128.read) << "ffmpeg's ebur128 gave no readings; see check_r128.err";
+    ASSERT_GT(r128.truePeak, 0.0);
+    const double truePeakDb = 20.0 * std::log10(r128.truePeak);
+    std::printf("integrated %.2f LUFS, true peak %.2f dBTP\n", r128.integrated, truePeakDb);
+    EXPECT_LE(truePeakDb, MAX_TRUE_PEAK_DBTP);
+    EXPECT_GE(r128.integrated, MIN_LOUDNESS_LUFS);
+    EXPECT_LE(r128.integrated, MAX_LOUDNESS_LUFS);
 }
 
 TEST(DefaultTrack, StaysClearOfFullScale)
