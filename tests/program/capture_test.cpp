@@ -1,6 +1,6 @@
 // --capture run as a process: the file decoded with FFmpeg and checked for frames, duration and
-// music against --shot frames and a generated track; the failures and interruptions that must
-// leave no file behind.
+// music against --shot frames and a generated track; the made track through the lossy encoders,
+// clear of full scale; the failures and interruptions that must leave no file behind.
 #include "program_run.h"
 #include "video_decode.h"
 
@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <spawn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -109,6 +110,43 @@ TEST(Capture, RangeIsFrameExactWithItsMusic)
         EXPECT_LT(own, 0.6 * MeanDifference(video.kept[1], ShotAt(neighbour, directory))) << neighbour;
     }
     fs::remove_all(directory);
+}
+
+// The whole show from a folder without song.wav, so with the track the program makes, through
+// each lossy encoder a capture uses: AAC rebuilds the peaks between the track's samples, and
+// none may reach full scale when decoded.
+TEST(Capture, MadeTrackDecodesClearOfFullScale)
+{
+    struct Case { const char *quality, *file; } cases[] = {
+        { "share", "out.mp4" },   // AAC, 96 kb/s a channel
+        { "master", "out.mp4" },  // AAC, 160 kb/s a channel
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.quality) + " " + c.file);
+        fs::path directory = TempDirectory("made-peaks");
+        ProgramRun run = RunProgram(std::string("--capture ") + c.file + " --quality " + c.quality + " --fps 1 --size 32x18", directory,
+                                    "env -u DISPLAY SDL_AUDIODRIVER=none");
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("playing the default track"), std::string::npos) << run.output;
+        const Decoded video = Decode(directory / c.file, {});
+        EXPECT_EQ(video.audioCodec, AV_CODEC_ID_AAC);
+        ASSERT_EQ(video.channels, 2);
+        // All 137 s of the show's music, both channels.
+        ASSERT_GE(video.left.size(), (size_t)137 * 44100);
+        ASSERT_EQ(video.right.size(), video.left.size());
+        float peak = 0.0f;
+        size_t clipped = 0;
+        for (const std::vector<float> *channel : { &video.left, &video.right }) {
+            for (float sample : *channel) {
+                peak = std::max(peak, std::fabs(sample));
+                clipped += std::fabs(sample) >= 1.0f;
+            }
+        }
+        printf("%s %s: decoded peak %.2f dBFS\n", c.quality, c.file, 20.0 * std::log10(peak));
+        EXPECT_EQ(clipped, 0u) << "samples at or beyond full scale; peak " << 20.0 * std::log10(peak) << " dBFS";
+        EXPECT_GT(peak, 0.5f) << "hardly any music";
+        fs::remove_all(directory);
+    }
 }
 
 TEST(Capture, FailsWithOneLineAndNoFile)

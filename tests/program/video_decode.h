@@ -13,7 +13,7 @@ extern "C" {
 #include <vector>
 
 // What a video file holds, decoded: its video frames (those asked for kept as RGBA) and its
-// audio, float (AAC) as its first channel, integer (FLAC) as all of it.
+// audio, float (AAC) as its first two channels, integer (FLAC) as all of it.
 struct Decoded {
     int width = 0, height = 0, frames = 0;
     AVRational frameRate{ 0, 1 };
@@ -23,6 +23,7 @@ struct Decoded {
     AVCodecID audioCodec = AV_CODEC_ID_NONE;
     int sampleRate = 0, channels = 0;
     std::vector<float> left;       // planar float audio: the first channel
+    std::vector<float> right;      // ... and the second, where there is one
     std::vector<int32_t> samples;  // integer audio, interleaved, left-aligned in 32 bits as libsndfile reads it
     std::vector<Image> kept;
 };
@@ -72,6 +73,10 @@ inline void Collect(Decoded *out, const AVFrame *frame, bool video, const std::v
     if (frame->format == AV_SAMPLE_FMT_FLTP) {
         const float *left = (const float *)frame->data[0];
         out->left.insert(out->left.end(), left, left + frame->nb_samples);
+        if (frame->ch_layout.nb_channels > 1) {
+            const float *right = (const float *)frame->data[1];
+            out->right.insert(out->right.end(), right, right + frame->nb_samples);
+        }
         return;
     }
     const size_t count = (size_t)frame->nb_samples * (size_t)out->channels;
