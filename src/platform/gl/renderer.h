@@ -74,7 +74,7 @@ inline Vertex *BatchAppend(DrawKind kind, int vertexCount, unsigned int texture 
 // GL lifetime and frame state. Sizes are in pixels of the framebuffer being drawn.
 bool RendererInit(int framebufferWidth, int framebufferHeight, bool offscreen); // logs FATAL on failure
 // RendererInit's work in steps, for a caller that returns to its event loop between them (the
-// page): the buffers, the programs' compiles and links started, the textures, then the links
+// page): the programs' compiles and links started, the buffers, the textures, then the links
 // checked. Without wait, the last step first asks whether the links are done where the driver
 // tells without waiting (GL_ASKING_IS_CHEAP, KHR_parallel_shader_compile); LINKING says they are
 // not, and the step is to be taken again. FAILED has logged its FATAL line; RendererShutdown

@@ -68,10 +68,9 @@ static const char *const MASK_FRAGMENT_SHADER = FRAGMENT_SHADER_RUNNING(
 // Disc pictures (disc_picture.cpp) are RGBA, copied as they are.
 static const char *const PICTURE_FRAGMENT_SHADER = FRAGMENT_SHADER_WRITING("texture(texture0, fragTexCoord)");
 
-// The set-up in progress, one step a call of RendererSetUpStep. The buffers go first: a browser
-// hands a large upload to its GPU process in pieces, which may wait for the work queued before
-// them, shader compiles included.
-enum SetUpStep { SET_UP_BUFFERS, SET_UP_PROGRAMS, SET_UP_TEXTURES, SET_UP_LINK, SET_UP_DONE, SET_UP_FAILED };
+// The set-up in progress, one step a call of RendererSetUpStep. The programs go first, so the
+// driver compiles them while the other steps are taken.
+enum SetUpStep { SET_UP_PROGRAMS, SET_UP_BUFFERS, SET_UP_TEXTURES, SET_UP_LINK, SET_UP_DONE, SET_UP_FAILED };
 constexpr int PROGRAM_COUNT = 4;
 static GLuint *const PROGRAMS[PROGRAM_COUNT] = { &glObjects.program, &glObjects.solidProgram, &glObjects.pictureProgram, &glObjects.maskProgram };
 static const char *const FRAGMENT_SOURCES[PROGRAM_COUNT] = { FRAGMENT_SHADER, SOLID_FRAGMENT_SHADER, PICTURE_FRAGMENT_SHADER, MASK_FRAGMENT_SHADER };
@@ -310,7 +309,7 @@ void RendererStartSetUp(int framebufferWidth, int framebufferHeight, bool offscr
     batch.vertexCount = 0;
     batch.commandCount = 0;
     setUp = {};
-    setUp.step = SET_UP_BUFFERS;
+    setUp.step = SET_UP_PROGRAMS;
     setUp.framebufferWidth = framebufferWidth;
     setUp.framebufferHeight = framebufferHeight;
     setUp.offscreen = offscreen;
@@ -319,13 +318,13 @@ void RendererStartSetUp(int framebufferWidth, int framebufferHeight, bool offscr
 RendererSetUp RendererSetUpStep(bool wait)
 {
     switch (setUp.step) {
+    case SET_UP_PROGRAMS:
+        StartPrograms();
+        break;
     case SET_UP_BUFFERS:
         CreateBuffers();
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &glObjects.maxTextureSize);
         SetFixedState();
-        break;
-    case SET_UP_PROGRAMS:
-        StartPrograms();
         break;
     case SET_UP_TEXTURES:
         if (!CreateFontTexture() ||

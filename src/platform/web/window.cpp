@@ -167,6 +167,7 @@ bool StartWindow(int width, int height, const char *title)
     if (!MakeContext()) return false;
     ListenForContextLoss();
     RendererStartSetUp(webWindow.width, webWindow.height, false);
+    RendererSetUpStep(false);  // the shaders' compiles, started at once: they take the longest
     webWindow.opening = true;
     return true;
 }
