@@ -514,8 +514,11 @@ class LiveTest(BrowserCase):
                     self.site.extra_files["/reference.png"] = file.read()
                 page = self.open(query)
                 self.reach_state(page, "ready")
-                # The canvas alone: the start card lies over it.
-                page.evaluate("document.querySelectorAll('body > :not(canvas)').forEach((e) => { e.style.visibility = 'hidden'; })")
+                # The canvas alone: the start card lies over it. Hidden, then painted so, before the
+                # screenshot: WebKitGTK's shows the last frame painted, the card still on it.
+                page.evaluate("new Promise((resolve) => {"
+                              " document.querySelectorAll('body > :not(canvas)').forEach((e) => { e.style.visibility = 'hidden'; });"
+                              " requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve))); })")
                 self.site.extra_files["/drawn.png"] = page.screenshot()
                 with open(os.path.join(OUT, f"{ENGINE}-first-{seconds:.4f}.png"), "wb") as file:
                     file.write(self.site.extra_files["/drawn.png"])
