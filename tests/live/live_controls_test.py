@@ -89,6 +89,23 @@ if window == "" and show.poll() is not None:
 check(window != "", "the show opened its window")
 time.sleep(1.5)
 
+
+def frames_sounded():
+    """Frames of music the output has written so far, silence left out."""
+    try:
+        data = open(audio, "rb").read()
+    except OSError:
+        return 0
+    silence = bytes(8)
+    return sum(1 for i in range(0, len(data) - 7, 8) if data[i:i + 8] != silence)
+
+
+# The opening checked below is music played before the pause: a slow build (the sanitizers')
+# starts the music later after its window opens, so the pause waits for half a second of it.
+deadline = time.monotonic() + 10
+while frames_sounded() < RATE // 2 and time.monotonic() < deadline:
+    time.sleep(0.1)
+
 # Paused, then moved: each key's target as --shot rounds it to the replay's frames.
 keys("space")
 table = [
