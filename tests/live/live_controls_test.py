@@ -15,6 +15,7 @@ for it and plays the track from there.
 
 Run inside xvfb-run with a 640x360 screen: quillon-demo SONG.wav [made]
 """
+import array
 import os
 import struct
 import subprocess
@@ -96,8 +97,8 @@ def frames_sounded():
         data = open(audio, "rb").read()
     except OSError:
         return 0
-    silence = bytes(8)
-    return sum(1 for i in range(0, len(data) - 7, 8) if data[i:i + 8] != silence)
+    frames = array.array("Q", data[:len(data) // 8 * 8])  # a frame: two float channels
+    return len(frames) - frames.count(0)
 
 
 # The opening checked below is music played before the pause: a slow build (the sanitizers')
@@ -193,14 +194,14 @@ if made:
     os.remove(audio)
     show, window = launch("--start", "130")
     check(window != "", "the show started at 130 s opened its window")
-    # A second of music once the whole track is made (slower in a sanitizer build).
-    for _ in range(600):
-        if "INFO: TRACK: made" in open(os.path.join(work, "show.log")).read() or show.poll() is not None:
-            break
+    # Its seven seconds are wall-clock time, which runs while it waits: a slow build (the
+    # sanitizers') may reach them a second after the synthesis arrives, and end by itself. Else a
+    # second of music, then Escape.
+    deadline = time.monotonic() + 60
+    while frames_sounded() < RATE and show.poll() is None and time.monotonic() < deadline:
         time.sleep(0.1)
-    time.sleep(1.5)
-    if window:
-        keys("Escape", pause=0.0)
+    if window and show.poll() is None:
+        subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "Escape"], stderr=subprocess.DEVNULL)
     status = show.wait(timeout=20)
     log.close()
     shown = open(os.path.join(work, "show.log")).read()
@@ -211,7 +212,7 @@ if made:
     heard = played.lstrip(b"\0")
     skipped = len(played) - len(heard)
     heard = played[skipped - skipped % frame_bytes:]
-    check(len(heard) > RATE * frame_bytes, "the music played from 130 s")
+    check(len(heard) > RATE // 4 * frame_bytes, f"the music played from 130 s ({len(heard) // frame_bytes} frames)")
     check(heard == song_bytes(130 * RATE, len(heard) // frame_bytes), "after the wait, the song from 130 s in order")
 
 if failures:
