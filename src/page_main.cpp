@@ -139,6 +139,12 @@ static void SendSections(void)
     for (const ShowSection &section : SHOW_SECTIONS) AddPageSection(section.name, (double)section.start, (double)SHOW_LENGTH_SECONDS);
 }
 
+static void RunWhenOpen(void *)
+{
+    whenOpen();
+    if (sectionsDue) SendSections();
+}
+
 static void TakeWindowStep(void *)
 {
     switch (OpenWindowStep()) {
@@ -148,8 +154,20 @@ static void TakeWindowStep(void *)
         break;
     case WindowOpening::FAILED: FailPage(); return;
     case WindowOpening::OPEN:
-        whenOpen();
-        if (sectionsDue) SendSections();
+        // The first picture in a task of its own: the last step checked the links.
+        emscripten_set_timeout(RunWhenOpen, 0.0, nullptr);
+        return;
+    }
+    emscripten_set_timeout(TakeWindowStep, 0.0, nullptr);
+}
+
+static void StartWindowThenStep(void *)
+{
+    const bool shot = options.mode == ShowMode::SHOT;
+    if (shot) SetConfigFlags(FLAG_OFFSCREEN);
+    // The page fills the browser's window; full screen follows the click that starts the show.
+    if (!StartWindow(shot ? options.width : 0, shot ? options.height : 0, WINDOW_TITLE)) {
+        FailPage();
         return;
     }
     emscripten_set_timeout(TakeWindowStep, 0.0, nullptr);
@@ -179,18 +197,8 @@ int main(int argc, char **argv)
         return 2;
     }
     if (options.mode == ShowMode::SHOT) {
-        SetConfigFlags(FLAG_OFFSCREEN);
-        if (!StartWindow(options.width, options.height, WINDOW_TITLE)) {
-            FailPage();
-            return 1;
-        }
         whenOpen = DrawShot;
     } else if (options.mode == ShowMode::LIVE) {
-        // The page fills the browser's window; full screen follows the click that starts the show.
-        if (!StartWindow(0, 0, WINDOW_TITLE)) {
-            FailPage();
-            return 1;
-        }
         whenOpen = ShowFirstPicture;
         sectionsDue = true;
     } else {
@@ -198,6 +206,7 @@ int main(int argc, char **argv)
         FailPage();
         return 2;
     }
-    emscripten_set_timeout(TakeWindowStep, 0.0, nullptr);
+    // The window opens in the tasks after this one, which compiled and started the show's code.
+    emscripten_set_timeout(StartWindowThenStep, 0.0, nullptr);
     return 0;
 }

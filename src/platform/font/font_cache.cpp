@@ -8,6 +8,8 @@
 #include <stb/stb_truetype.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 static const int TABLE_SIZE = 4096;                 // a power of two
 static const int TABLE_LIMIT = TABLE_SIZE * 3 / 4;  // keeps probe chains short
@@ -25,6 +27,7 @@ struct GlyphCache {
     Entry entries[TABLE_SIZE];
     int entryCount;
     int shelfX, shelfY, shelfHeight;
+    int zeroedBottom;  // atlas rows zeroed so far: every row a glyph or an upload has reached
     std::vector<unsigned char> scratch;  // one glyph's bitmap; grows only for a larger glyph
     FontAtlas atlas;
 };
@@ -53,7 +56,10 @@ static bool StartFont(void)
     }
     int descent, lineGap;
     stbtt_GetFontVMetrics(&cache.font, &cache.ascent, &descent, &lineGap);
-    cache.atlas.coverage.assign((size_t)FONT_ATLAS_SIZE * FONT_ATLAS_SIZE, 0);
+    // Rows are zeroed as the shelves reach them (Reserve): zeroing all 4 MiB at once took 24 ms of
+    // the page's start-up, for the few rows the first texts use.
+    cache.atlas.coverage.reset(new unsigned char[(size_t)FONT_ATLAS_SIZE * FONT_ATLAS_SIZE]);
+    cache.zeroedBottom = 0;
     EmptyCache();
     return true;
 }
@@ -109,6 +115,12 @@ static bool Reserve(int width, int height, int *x, int *y)
     cache.shelfX += width + PADDING;
     if (height > cache.shelfHeight) cache.shelfHeight = height;
     if (*y + height > cache.atlas.usedBottom) cache.atlas.usedBottom = *y + height;
+    if (cache.atlas.usedBottom > cache.zeroedBottom) {
+        // The padding between glyphs is uploaded with them: zero, never what the heap held.
+        std::memset(&cache.atlas.coverage[(size_t)cache.zeroedBottom * FONT_ATLAS_SIZE], 0,
+                    (size_t)(cache.atlas.usedBottom - cache.zeroedBottom) * FONT_ATLAS_SIZE);
+        cache.zeroedBottom = cache.atlas.usedBottom;
+    }
     return true;
 }
 

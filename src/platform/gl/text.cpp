@@ -56,7 +56,7 @@ static void SyncFontTexture(void)
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, atlas.dirtyLeft);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, atlas.dirtyTop);
     glTexSubImage2D(GL_TEXTURE_2D, 0, atlas.dirtyLeft, atlas.dirtyTop, atlas.dirtyRight - atlas.dirtyLeft,
-                    atlas.dirtyBottom - atlas.dirtyTop, GL_RED, GL_UNSIGNED_BYTE, atlas.coverage.data());
+                    atlas.dirtyBottom - atlas.dirtyTop, GL_RED, GL_UNSIGNED_BYTE, atlas.coverage.get());
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);

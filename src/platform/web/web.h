@@ -29,8 +29,8 @@ bool FollowCanvasSize(void);
 void ListenToKeys(bool on);
 
 // The page opens its window in steps, each in a task of its own, so that none waits long for the
-// browser: StartWindow sizes the canvas, makes the WebGL2 context and starts the shaders'
-// compiles; each OpenWindowStep then sets up a part of the renderer (GOING), or finds the browser
+// browser: StartWindow sizes the canvas and makes the WebGL2 context; each OpenWindowStep then
+// starts the shaders' compiles or sets up a part of the renderer (GOING), or finds the browser
 // still linking the shaders, which it says without waiting (WAITING), and the last opens the
 // window. InitWindow takes the same steps at once, waiting where it must. StartWindow's false and
 // FAILED have logged their FATAL line and left no window.

@@ -166,8 +166,9 @@ bool StartWindow(int width, int height, const char *title)
     webWindow.contextLost = false;
     if (!MakeContext()) return false;
     ListenForContextLoss();
+    // The shaders' compiles, which take the longest, start in the first step: making the context
+    // is a long enough task on its own.
     RendererStartSetUp(webWindow.width, webWindow.height, false);
-    RendererSetUpStep(false);  // the shaders' compiles, started at once: they take the longest
     webWindow.opening = true;
     return true;
 }
