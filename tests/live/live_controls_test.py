@@ -10,7 +10,7 @@ after playing on from a pause, the song from the held time.
 
 With "made", the show runs from a folder without song.wav and plays the track it makes itself,
 held against SONG.wav (the same track as make_track writes it): the samples played from the start
-are the track's, and a show started where the synthesis has not yet arrived (--start 130) waits
+are the track's, and a show started where the synthesis has not yet arrived (--start 100) waits
 for it and plays the track from there.
 
 Run inside xvfb-run with a 640x360 screen: quillon-demo SONG.wav [made]
@@ -192,28 +192,27 @@ if made:
     # Started where the synthesis has not arrived yet: held until it has, then the track from
     # there, and nothing before it.
     os.remove(audio)
-    show, window = launch("--start", "130")
-    check(window != "", "the show started at 130 s opened its window")
-    # Its seven seconds are wall-clock time, which runs while it waits: a slow build (the
-    # sanitizers') may reach them a second after the synthesis arrives, and end by itself. Else a
-    # second of music, then Escape.
+    show, window = launch("--start", "100")
+    check(window != "", "the show started at 100 s opened its window")
+    # A second of music, then Escape. The show's length is wall-clock time, which runs while it
+    # waits: from 100 s it has 37 s, far more than a starved synthesis needs to get there.
     deadline = time.monotonic() + 60
     while frames_sounded() < RATE and show.poll() is None and time.monotonic() < deadline:
         time.sleep(0.1)
-    if window and show.poll() is None:
-        subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "Escape"], stderr=subprocess.DEVNULL)
+    if window:
+        keys("Escape", pause=0.0)
     status = show.wait(timeout=20)
     log.close()
     shown = open(os.path.join(work, "show.log")).read()
     print(shown)
-    check(status == 0, f"the show started at 130 s ends with status 0 (got {status})")
+    check(status == 0, f"the show started at 100 s ends with status 0 (got {status})")
     check("INFO: SONG: no song.wav" in shown, "the show said it plays the track it makes")
     played = open(audio, "rb").read()
     heard = played.lstrip(b"\0")
     skipped = len(played) - len(heard)
     heard = played[skipped - skipped % frame_bytes:]
-    check(len(heard) > RATE // 4 * frame_bytes, f"the music played from 130 s ({len(heard) // frame_bytes} frames)")
-    check(heard == song_bytes(130 * RATE, len(heard) // frame_bytes), "after the wait, the song from 130 s in order")
+    check(len(heard) > RATE * frame_bytes, f"the music played from 100 s ({len(heard) // frame_bytes} frames)")
+    check(heard == song_bytes(100 * RATE, len(heard) // frame_bytes), "after the wait, the song from 100 s in order")
 
 if failures:
     print(f"FAIL: {len(failures)} checks failed; files kept in {work}")
