@@ -9,7 +9,6 @@
 #include <emscripten/html5.h>
 
 #include <cmath>
-#include <cstring>
 #include <ctime>
 
 WebWindow webWindow;
@@ -22,6 +21,10 @@ EM_JS(int, OfferedWebGlVersion, (void), {
     const probe = document.createElement('canvas');
     if (probe.getContext('webgl2')) return 2;
     return (probe.getContext('webgl') || probe.getContext('experimental-webgl')) ? 1 : 0;
+});
+
+EM_JS(int, CanvasHoldsWebGl1, (void), {
+    return document.getElementById('canvas').getContext('webgl2') instanceof WebGL2RenderingContext ? 0 : 1;
 });
 
 EM_JS(void, SetCanvasCursor, (int visible), {
@@ -82,14 +85,13 @@ static bool MakeContext(void)
     }
     webWindow.context = (int)context;
     emscripten_webgl_make_context_current(context);
-    // A build without WebGL2 enabled gets a WebGL 1 context silently; nothing would draw.
-    const char *version = (const char *)glGetString(GL_VERSION);
-    if (version == nullptr || strstr(version, "WebGL 2.0") == nullptr) {
-        TraceLog(LOG_FATAL, "GL: context is %s, not WebGL 2.0", version ? version : "unknown");
+    // A build without WebGL2 enabled gets a WebGL 1 context silently; nothing would draw. Asked of
+    // the canvas, not of GL: a GL string waits for the GPU process to finish making the context.
+    if (CanvasHoldsWebGl1() != 0) {
+        TraceLog(LOG_FATAL, "GL: context is WebGL 1, not WebGL 2.0");
         AbandonWindow();
         return false;
     }
-    TraceLog(LOG_INFO, "GL: %s, %s", version, (const char *)glGetString(GL_RENDERER));
     return true;
 }
 
@@ -189,6 +191,8 @@ static WindowOpening StepWindow(bool wait)
     case RENDERER_READY: break;
     }
     webWindow.opening = false;
+    // The set-up's last step waited for the GPU process: the strings come at once now.
+    TraceLog(LOG_INFO, "GL: %s, %s", (const char *)glGetString(GL_VERSION), (const char *)glGetString(GL_RENDERER));
     TraceLog(LOG_INFO, "WINDOW: %dx%d canvas%s", webWindow.width, webWindow.height, webWindow.fixedSize ? " at a fixed size" : "");
 
     ListenToKeys(true);
