@@ -70,7 +70,7 @@ static const char *const PICTURE_FRAGMENT_SHADER = FRAGMENT_SHADER_WRITING("text
 
 // The set-up in progress, one step a call of RendererSetUpStep. The programs go first, so the
 // driver compiles them while the other steps are taken.
-enum SetUpStep { SET_UP_PROGRAMS, SET_UP_BUFFERS, SET_UP_TEXTURES, SET_UP_LINK, SET_UP_DONE, SET_UP_FAILED };
+enum SetUpStep { SET_UP_PROGRAMS, SET_UP_BUFFERS, SET_UP_TEXTURES, SET_UP_LINK, SET_UP_CHECK, SET_UP_DONE, SET_UP_FAILED };
 constexpr int PROGRAM_COUNT = 4;
 static GLuint *const PROGRAMS[PROGRAM_COUNT] = { &glObjects.program, &glObjects.solidProgram, &glObjects.pictureProgram, &glObjects.maskProgram };
 static const char *const FRAGMENT_SOURCES[PROGRAM_COUNT] = { FRAGMENT_SHADER, SOLID_FRAGMENT_SHADER, PICTURE_FRAGMENT_SHADER, MASK_FRAGMENT_SHADER };
@@ -340,7 +340,11 @@ RendererSetUp RendererSetUpStep(bool wait)
             setUp.step = SET_UP_FAILED;
             return RENDERER_FAILED;
         }
-        // Asked once the links are done, with nothing left queued: a browser answers at once.
+        break;
+    }
+    case SET_UP_CHECK: {
+        // Asked once the links are done, in a step of its own: in a browser it waits for the GPU
+        // process to work through all the set-up queued before it (35 ms here).
         GLenum error = glGetError();
         if (error != GL_NO_ERROR) {
             TraceLog(LOG_FATAL, "GL: renderer set-up failed (glGetError 0x%04X)", error);

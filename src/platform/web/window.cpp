@@ -92,6 +92,8 @@ static bool MakeContext(void)
         AbandonWindow();
         return false;
     }
+    // Not GL_VERSION's words: each GL string is a wait for the GPU process, up to 50 ms here.
+    TraceLog(LOG_INFO, "GL: WebGL 2.0 context");
     return true;
 }
 
@@ -104,6 +106,8 @@ static bool CreateContext(void)
         AbandonWindow();
         return false;
     }
+    // Not GL_VERSION's words: each GL string is a wait for the GPU process, up to 50 ms here.
+    TraceLog(LOG_INFO, "GL: WebGL 2.0 context");
     return true;
 }
 
@@ -191,8 +195,6 @@ static WindowOpening StepWindow(bool wait)
     case RENDERER_READY: break;
     }
     webWindow.opening = false;
-    // The set-up's last step waited for the GPU process: the strings come at once now.
-    TraceLog(LOG_INFO, "GL: %s, %s", (const char *)glGetString(GL_VERSION), (const char *)glGetString(GL_RENDERER));
     TraceLog(LOG_INFO, "WINDOW: %dx%d canvas%s", webWindow.width, webWindow.height, webWindow.fixedSize ? " at a fixed size" : "");
 
     ListenToKeys(true);
