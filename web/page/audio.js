@@ -5,12 +5,11 @@
 // Asking for the media devices starts that service without waiting, so it is asked for as the
 // page starts and the context is made once it has answered: in milliseconds, off the load's way.
 const OUTPUT_WAIT_LIMIT = 1000;  // ms the context waits for the devices' answer at most
-const outputOpened = new Promise((resolve) => {
-  setTimeout(resolve, OUTPUT_WAIT_LIMIT);
-  const devices = navigator.mediaDevices;  // only in a secure context
-  if (devices && devices.enumerateDevices) devices.enumerateDevices().then(resolve, resolve);
-  else resolve();
-});
+const devices = navigator.mediaDevices;  // only in a secure context
+const outputOpened = Promise.race([
+  devices && devices.enumerateDevices ? devices.enumerateDevices().catch(() => {}) : Promise.resolve(),
+  new Promise((resolve) => setTimeout(resolve, OUTPUT_WAIT_LIMIT)),
+]);
 let context = null;
 let contextRate = -1;  // the rate it was asked for
 
@@ -20,7 +19,7 @@ export const audioContext = () => context;
 export async function useAudioRate(rate) {
   await outputOpened;
   if (context && contextRate === rate) return;
-  if (context) context.close().catch(() => {});
+  closeAudio();
   contextRate = rate;
   try {
     context = rate ? new AudioContext({ sampleRate: rate }) : new AudioContext();

@@ -63,7 +63,7 @@ function loadMusic() {
 window.quillonPage = {
   setState(state) {
     setPageState(state);
-    if (state === 'ready') keepForOffline(MADE ? '' : source.file);
+    if (state === 'ready') keepForOffline(source.file);
   },
   fail,
   loadMusic,
@@ -82,8 +82,8 @@ window.quillonPage = {
   // Read by the tests and benches.
   get pieces() { return songPieces(); },
   get madeFrames() { return madeFrames(); },
-  get songFile() { return MADE ? '' : source.file; },
-  get songPieces() { return MADE ? 0 : source.pieces; },
+  get songFile() { return source.file; },
+  get songPieces() { return source.pieces; },
   get silent() { return clock.silent; },
   get silentSince() { return clock.silentSince; },
   get clickedAt() { return clock.clickedAt; },

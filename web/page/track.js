@@ -17,6 +17,8 @@ const TRACK_WORKER = 'track_worker.js';
 const TRACK_TRIES = 3;
 
 export const track = {
+  file: '',   // the song comes from no file
+  pieces: 0,  // nor from one decoded in pieces
   worker: null, facts: null, firstBlock: null, settled: null, failed: false, messages: 0, tries: 1, triesFrom: 0,
   onFatal: null, download: new AbortController(),
   begunAt: 0, firstBlockAt: 0, doneAt: 0, workerStartMs: 0, workerFirstBlockMs: 0, workerSeconds: 0, longestTakeMs: 0,
