@@ -106,8 +106,6 @@ static bool CreateContext(void)
         AbandonWindow();
         return false;
     }
-    // Not GL_VERSION's words: each GL string is a wait for the GPU process, up to 50 ms here.
-    TraceLog(LOG_INFO, "GL: WebGL 2.0 context");
     return true;
 }
 
