@@ -6,7 +6,9 @@ each score and metric.
 
 The mobile preset (the default) emulates a 412x823 phone on a slow 4G line with a CPU simulated
 four times slower, so every main-thread task counts four times its length in total blocking time;
-desktop runs at full speed on a 1350x940 screen. The test server sends no cache lifetime and
+desktop runs at full speed on a 1350x940 screen. Lighthouse also warns when this machine's CPU
+is slower than the one it expects (its benchmark index under 1000): these machines score about
+that, so the mobile preset's four times counts their tasks longer than on the phone it means. The test server sends no cache lifetime and
 Cache-Control: no-store, so the audits about caching and the back/forward cache that fail for
 that alone are marked as the server's.
 
@@ -16,7 +18,14 @@ Lighthouse is not a Debian package: install it once with
 wants Node 22; under an older Node the script adds the iterator methods its insights call.
 A measurement, not a test: run it on a quiet machine with the page built, one run at a time.
 
-Usage: bench/web_judge.py SITE_DIR [--preset mobile|desktop|both] [--runs N] [--keep DIR]"""
+With --tasks each run also keeps Lighthouse's trace and prints the page's main-thread tasks after
+the first contentful paint that count in blocking time: each task's start, length and blocking
+(its length times the preset's CPU multiplier, less 50 ms), whether the page's script ran it or it
+was the browser's own work (parsing, layout, the compositor and the GPU process), and the sum of
+each. These are the observed tasks scaled; Lighthouse's own total simulates the load and differs
+by a few tasks either way, so read them for where the time goes, not as its figure.
+
+Usage: bench/web_judge.py SITE_DIR [--preset mobile|desktop|both] [--runs N] [--keep DIR] [--tasks]"""
 import argparse
 import json
 import os
@@ -75,9 +84,11 @@ def node_major():
         return 0
 
 
-def run_lighthouse(url, preset, path, shim):
+def run_lighthouse(url, preset, path, shim, trace=False):
     command = [LIGHTHOUSE, url, "--output=json", f"--output-path={path}", "--quiet",
                f"--chrome-flags={CHROME_FLAGS}", f"--only-categories={','.join(CATEGORIES)}"]
+    if trace:
+        command.append("--save-assets")  # writes the trace beside the report, as NAME-0.trace.json
     if preset == "desktop":
         command.append("--preset=desktop")
     env = dict(os.environ, CHROME_PATH=CHROME, EGL_PLATFORM="surfaceless")
@@ -209,12 +220,62 @@ def median_line(runs, names):
     return ", ".join(parts)
 
 
+# Trace events that mean the page's own script ran in a task.
+SCRIPT_EVENTS = {"TimerFire", "FireAnimationFrame", "HandlePostMessage", "EvaluateScript", "FunctionCall",
+                 "RunMicrotasks", "EventDispatch", "v8.callFunction"}
+
+
+def blocking_tasks(trace_path, multiplier):
+    """(start ms, length ms, blocking ms, whose) of each top-level task on the page's main thread
+    after the first contentful paint whose length times multiplier is over 50 ms."""
+    with open(trace_path, encoding="utf-8") as file:
+        trace = json.load(file)
+    events = trace["traceEvents"] if isinstance(trace, dict) else trace
+    thread_names = {(e["pid"], e["tid"]): e["args"]["name"] for e in events
+                    if e.get("ph") == "M" and e.get("name") == "thread_name"}
+    mains = [(e["pid"], e["tid"]) for e in events if thread_names.get((e.get("pid"), e.get("tid"))) == "CrRendererMain"]
+    if not mains:
+        return []
+    page = max(set(mains), key=mains.count)
+    navigation = min(e["ts"] for e in events if e.get("name") == "navigationStart")
+    painted = min((e["ts"] for e in events if e.get("name") == "firstContentfulPaint"), default=navigation)
+    spans = sorted((e for e in events if (e.get("pid"), e.get("tid")) == page and e.get("ph") == "X" and "dur" in e),
+                   key=lambda e: e["ts"])
+    tasks, end = [], 0
+    for event in spans:
+        if event["name"] == "RunTask" and event["ts"] >= end:
+            tasks.append(event)
+            end = event["ts"] + event["dur"]
+    found = []
+    for task in tasks:
+        counted = task["dur"] / 1000 * multiplier
+        if task["ts"] < painted or counted <= 50:
+            continue
+        inside = {e["name"] for e in spans if task["ts"] <= e["ts"] < task["ts"] + task["dur"] and e["dur"] * 2 > task["dur"]}
+        whose = "page script" if inside & SCRIPT_EVENTS else "browser"
+        found.append(((task["ts"] - navigation) / 1000, task["dur"] / 1000, counted - 50, whose))
+    return found
+
+
+def describe_tasks(trace_path, report):
+    multiplier = report["configSettings"]["throttling"].get("cpuSlowdownMultiplier", 1)
+    if report["configSettings"].get("throttlingMethod") != "simulate":
+        multiplier = 1
+    found = blocking_tasks(trace_path, multiplier)
+    print(f"  tasks after the first contentful paint counted in blocking time (x{multiplier:g}):")
+    for start, length, blocking, whose in found:
+        print(f"    at {start:6.0f} ms: {length:5.1f} ms, blocking {blocking:4.0f} ms, {whose}")
+    sums = {whose: sum(task[2] for task in found if task[3] == whose) for whose in ("page script", "browser")}
+    print("    blocking in all: " + ", ".join(f"{whose} {total:.0f} ms" for whose, total in sums.items()))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("site")
     parser.add_argument("--preset", choices=("mobile", "desktop", "both"), default="mobile")
     parser.add_argument("--runs", type=int, default=1)
-    parser.add_argument("--keep", metavar="DIR", help="keeps each run's JSON report in DIR")
+    parser.add_argument("--keep", metavar="DIR", help="keeps each run's JSON report (and trace) in DIR")
+    parser.add_argument("--tasks", action="store_true", help="prints the tasks counted in blocking time")
     options = parser.parse_args()
     if not os.access(LIGHTHOUSE, os.X_OK):
         sys.exit(f"no lighthouse at {LIGHTHOUSE}: install it with\n    npm install --prefix \"$HOME/lh\" lighthouse@13\n"
@@ -240,9 +301,12 @@ def main():
             runs = []
             for run in range(options.runs):
                 path = os.path.join(options.keep or scratch, f"{preset}-{run + 1}.json")
-                report = run_lighthouse(site.url + "index.html", preset, path, shim)
-                print(f"{preset}, run {run + 1} (Chromium {report['environment'].get('hostUserAgent', '?').split('Chrome/')[-1].split(' ')[0]}):")
+                report = run_lighthouse(site.url + "index.html", preset, path, shim, options.tasks)
+                print(f"{preset}, run {run + 1} (Chromium {report['environment'].get('hostUserAgent', '?').split('Chrome/')[-1].split(' ')[0]}"
+                      f", benchmark index {report['environment'].get('benchmarkIndex', '?')}):")
                 runs.append(describe_run(report))
+                if options.tasks:
+                    describe_tasks(path[:-len(".json")] + "-0.trace.json", report)
             if options.runs > 1:
                 print(f"{preset}, median of {options.runs}: {median_line(runs, CATEGORIES)}")
                 print(f"  metrics: {median_line(runs, [label for _, label in METRICS])}")
