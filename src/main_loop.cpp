@@ -331,12 +331,24 @@ int RunLiveShow(const ShowOptions &options)
     return 0;
 }
 
+static int ShotFrame(float seconds)
+{
+    return (int)lround((double)seconds * SHOT_FRAMES_PER_SECOND);
+}
+
 double ReplayShotFrame(float seconds)
 {
     ResetShowToSeed();
-    const int frame = (int)lround((double)seconds * SHOT_FRAMES_PER_SECOND);
+    const int frame = ShotFrame(seconds);
     ReplayShow(ShowReplay{ SHOT_FRAMES_PER_SECOND, frame, frame, nullptr, nullptr });
     return (double)frame / SHOT_FRAMES_PER_SECOND;
+}
+
+void RehearseShotFrame(float seconds)
+{
+    ResetShowToSeed();
+    const int frame = ShotFrame(seconds);
+    ReplayShow(ShowReplay{ SHOT_FRAMES_PER_SECOND, frame + 1, frame, nullptr, nullptr, frame });
 }
 
 int RenderShot(const ShowOptions &options)

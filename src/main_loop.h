@@ -76,6 +76,9 @@ void StopLiveShow(LiveShow *show);
 // Lays out the show from the replay's seed and steps it to the frame at seconds, drawing only
 // that frame (the picture of --shot). Returns that frame's show time.
 double ReplayShotFrame(float seconds);
+// That frame alone, from the seed, stepped with drawing off: its code runs once and nothing is
+// drawn. The state it leaves is laid out again by the next ReplayShotFrame.
+void RehearseShotFrame(float seconds);
 
 // From now on SIGINT and SIGTERM only note that they arrived, so a run can end in order.
 void CatchStopSignals(void);

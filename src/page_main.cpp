@@ -132,6 +132,10 @@ static const char *const WINDOW_TITLE = "Quillon Demo";
 // the page can be ready.
 static void (*whenOpen)(void);
 static bool sectionsDue;
+// Then, in a later step of that wait, the first picture's frame is stepped once with drawing off:
+// the browser compiles each WebAssembly function on its first call, and that compiling was most
+// of the first picture's own task. The picture itself lays the show out again from the seed.
+static bool rehearsalDue;
 
 static void SendSections(void)
 {
@@ -150,7 +154,12 @@ static void TakeWindowStep(void *)
     switch (OpenWindowStep()) {
     case WindowOpening::GOING: break;
     case WindowOpening::WAITING:
-        if (sectionsDue) SendSections();
+        if (sectionsDue) {
+            SendSections();
+        } else if (rehearsalDue) {
+            rehearsalDue = false;
+            RehearseShotFrame(options.startSeconds);
+        }
         break;
     case WindowOpening::FAILED: FailPage(); return;
     case WindowOpening::OPEN:
@@ -201,6 +210,7 @@ int main(int argc, char **argv)
     } else if (options.mode == ShowMode::LIVE) {
         whenOpen = ShowFirstPicture;
         sectionsDue = true;
+        rehearsalDue = true;
     } else {
         TraceLog(LOG_FATAL, "PAGE: only the live show and single frames run in a browser");
         FailPage();

@@ -177,6 +177,31 @@ TEST(Seek, ResetToSeedForgetsEverythingARunAccumulated)
     }
 }
 
+TEST(Seek, ARehearsedFrameDrawsNothingAndLeavesTheShotUnchanged)
+{
+    // The page steps the first picture's frame once before drawing it: at the start, among the
+    // petals, at a held start and in the burst.
+    const int frames[] = { 0, 4110, 5805, 8219 };
+    ResetRecorder();
+    InitWindow(1280, 720, "test");
+    for (int frame : frames) {
+        ClearRecordedCalls();
+        ReplayShotFrame(ShowFrameTime(frame));
+        const std::vector<RecordedCall> alone = RecordedCalls();
+        const Snapshot aloneState = Take();
+        ASSERT_FALSE(alone.empty()) << frame;
+
+        ClearRecordedCalls();
+        RehearseShotFrame(ShowFrameTime(frame));
+        EXPECT_TRUE(RecordedCalls().empty()) << frame;
+        ReplayShotFrame(ShowFrameTime(frame));
+        const std::vector<RecordedCall> afterRehearsal = RecordedCalls();
+        ExpectSameState(aloneState, Take(), frame);
+        ASSERT_EQ(alone.size(), afterRehearsal.size()) << frame;
+        for (size_t i = 0; i < alone.size(); i++) ASSERT_TRUE(SameCall(alone[i], afterRehearsal[i])) << frame << " call " << i;
+    }
+}
+
 TEST(Seek, ClampsToTheShowAndPastItsEndPausesOnTheLastFrame)
 {
     Script back;
