@@ -20,9 +20,9 @@ A measurement, not a test: run it on a quiet machine with the page built, one ru
 
 With --tasks each run also keeps Lighthouse's trace and prints the page's main-thread tasks after
 the first contentful paint that count in blocking time: each task's start, length and blocking
-(its length times the preset's CPU multiplier, less 50 ms), whether the page's script ran it or it
-was the browser's own work (parsing, layout, the compositor and the GPU process), and the sum of
-each. These are the observed tasks scaled; Lighthouse's own total simulates the load and differs
+(its length times the preset's CPU multiplier, less 50 ms), how much of it the thread ran (the
+rest it waited: for the GPU process, or for a core), whether the page's script ran it or it was
+the browser's own work, and the sum of each. These are the observed tasks scaled; Lighthouse's own total simulates the load and differs
 by a few tasks either way, so read them for where the time goes, not as its figure.
 
 Usage: bench/web_judge.py SITE_DIR [--preset mobile|desktop|both] [--runs N] [--keep DIR] [--tasks]"""
@@ -226,8 +226,9 @@ SCRIPT_EVENTS = {"TimerFire", "FireAnimationFrame", "HandlePostMessage", "Evalua
 
 
 def blocking_tasks(trace_path, multiplier):
-    """(start ms, length ms, blocking ms, whose) of each top-level task on the page's main thread
-    after the first contentful paint whose length times multiplier is over 50 ms."""
+    """(start ms, length ms, running ms, blocking ms, whose) of each top-level task on the page's
+    main thread after the first contentful paint whose length times multiplier is over 50 ms;
+    running is the thread's own time in it, the rest it waited (for the GPU process, or for a core)."""
     with open(trace_path, encoding="utf-8") as file:
         trace = json.load(file)
     events = trace["traceEvents"] if isinstance(trace, dict) else trace
@@ -253,7 +254,7 @@ def blocking_tasks(trace_path, multiplier):
             continue
         inside = {e["name"] for e in spans if task["ts"] <= e["ts"] < task["ts"] + task["dur"] and e["dur"] * 2 > task["dur"]}
         whose = "page script" if inside & SCRIPT_EVENTS else "browser"
-        found.append(((task["ts"] - navigation) / 1000, task["dur"] / 1000, counted - 50, whose))
+        found.append(((task["ts"] - navigation) / 1000, task["dur"] / 1000, task.get("tdur", 0) / 1000, counted - 50, whose))
     return found
 
 
@@ -263,9 +264,9 @@ def describe_tasks(trace_path, report):
         multiplier = 1
     found = blocking_tasks(trace_path, multiplier)
     print(f"  tasks after the first contentful paint counted in blocking time (x{multiplier:g}):")
-    for start, length, blocking, whose in found:
-        print(f"    at {start:6.0f} ms: {length:5.1f} ms, blocking {blocking:4.0f} ms, {whose}")
-    sums = {whose: sum(task[2] for task in found if task[3] == whose) for whose in ("page script", "browser")}
+    for start, length, running, blocking, whose in found:
+        print(f"    at {start:6.0f} ms: {length:5.1f} ms ({running:5.1f} running), blocking {blocking:4.0f} ms, {whose}")
+    sums = {whose: sum(task[3] for task in found if task[4] == whose) for whose in ("page script", "browser")}
     print("    blocking in all: " + ", ".join(f"{whose} {total:.0f} ms" for whose, total in sums.items()))
 
 
