@@ -8,9 +8,9 @@ The mobile preset (the default) emulates a 412x823 phone on a slow 4G line with 
 four times slower, so every main-thread task counts four times its length in total blocking time;
 desktop runs at full speed on a 1350x940 screen. Lighthouse also warns when this machine's CPU
 is slower than the one it expects (its benchmark index under 1000): these machines score about
-that, so the mobile preset's four times counts their tasks longer than on the phone it means. The test server sends no cache lifetime and
-Cache-Control: no-store, so the audits about caching and the back/forward cache that fail for
-that alone are marked as the server's.
+that, so the mobile preset's four times counts their tasks longer than on the phone it means.
+The test server sends no cache lifetime and Cache-Control: no-store, so the audits about caching
+and the back/forward cache that fail for that alone are marked as the server's.
 
 Lighthouse is not a Debian package: install it once with
     npm install --prefix "$HOME/lh" lighthouse@13
@@ -22,8 +22,9 @@ With --tasks each run also keeps Lighthouse's trace and prints the page's main-t
 the first contentful paint that count in blocking time: each task's start, length and blocking
 (its length times the preset's CPU multiplier, less 50 ms), how much of it the thread ran (the
 rest it waited: for the GPU process, or for a core), whether the page's script ran it or it was
-the browser's own work, and the sum of each. These are the observed tasks scaled; Lighthouse's own total simulates the load and differs
-by a few tasks either way, so read them for where the time goes, not as its figure.
+the browser's own work, and the sum of each. These are the observed tasks scaled; Lighthouse's
+own total simulates the load and differs by a few tasks either way, so read them for where the
+time goes, not as its figure.
 
 Usage: bench/web_judge.py SITE_DIR [--preset mobile|desktop|both] [--runs N] [--keep DIR] [--tasks]"""
 import argparse
