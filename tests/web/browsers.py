@@ -262,7 +262,8 @@ class Site:
                     self.answer(site.index_html(), "text/html; charset=utf-8", True)
                     return
                 if path == "/service_worker.js":
-                    if site.service_worker:
+                    # A test's site already taken away still gets a late update check.
+                    if site.service_worker and os.path.isfile(os.path.join(directory, "service_worker.js")):
                         self.answer(site.service_worker_script(), "text/javascript", True)
                     else:
                         self.send_error(404)

@@ -948,6 +948,15 @@ class AppTest(BrowserCase):
         page.close()
 
 
+# The page's registration of its worker, kept where a test can follow that worker.
+KEEP_REGISTERED_PRELUDE = """<script>
+if (window.ServiceWorkerContainer) {
+  const register = ServiceWorkerContainer.prototype.register;
+  ServiceWorkerContainer.prototype.register = function (...args) { return (window.__registered = register.apply(this, args)); };
+}
+</script>"""
+
+
 class OfflineTest(BrowserCase):
     """Each test on a site of its own (a new origin, so no worker or cache of another test), its
     service worker served."""
@@ -1025,15 +1034,20 @@ class OfflineTest(BrowserCase):
         with open(os.path.join(SITE, "quillon-demo.wasm"), "rb") as file:
             built = hashlib.sha256(file.read()).hexdigest()
         self.site.extra_files["/service_worker.js"] = script.replace(built, "0" * 64).encode()
+        self.site.extra_prelude = KEEP_REGISTERED_PRELUDE
         self.visit()
+        # Followed to its end from the page's own registration: a registration looked up anew may
+        # not show yet the worker the browser is already installing.
         failed = self.page.wait_for("""(async () => {
           if (!navigator.serviceWorker) return 'none';
-          const registration = await navigator.serviceWorker.getRegistration();
-          if (registration && registration.installing) return '';
-          return JSON.stringify([!!(registration && registration.active), await caches.keys()]);
+          if (!window.__registered) return '';
+          const registration = await window.__registered;
+          const worker = window.__worker || (window.__worker = registration.installing || registration.waiting || registration.active);
+          if (worker.state !== 'redundant' && worker.state !== 'activated') return '';
+          return JSON.stringify([worker.state, await caches.keys()]);
         })()""", 60)
         if failed != "none":
-            self.assertEqual(json.loads(failed), [False, []])
+            self.assertEqual(json.loads(failed), ["redundant", []])
         second, _ = self.visit()
         self.assertIn("/quillon-demo.wasm", second)
         self.play(self.page)
