@@ -119,12 +119,15 @@ COMPARE_SCRIPT = """(async () => {
   return { differing, far, lit, inCorner, total: w * h };
 })()"""
 
-# Samples show time and wall time at every animation frame for the given milliseconds.
+# Samples show time and wall time at every animation frame for the given milliseconds. The wall
+# time is the frame's own, given to each of its callbacks: the show read its clock at the start of
+# the frame, and the time at this callback, after the show has drawn, would add the drawing's
+# length, which varies from frame to frame (tens of milliseconds on a loaded machine).
 SAMPLE_SCRIPT = """new Promise((resolve) => {
   const samples = [];
   const end = performance.now() + %d;
   const step = (now) => {
-    samples.push([performance.now(), window.quillonShowTime()]);
+    samples.push([now, window.quillonShowTime()]);
     if (now < end) requestAnimationFrame(step); else resolve(samples);
   };
   requestAnimationFrame(step);
