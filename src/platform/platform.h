@@ -55,9 +55,11 @@ enum ConfigFlags {
 enum KeyboardKey {
     KEY_NULL = 0, KEY_SPACE = 32, KEY_COMMA = 44, KEY_PERIOD = 46,
     KEY_ZERO = 48, KEY_ONE, KEY_TWO, KEY_THREE, KEY_FOUR, KEY_FIVE, KEY_SIX, KEY_SEVEN, KEY_EIGHT, KEY_NINE,
+    KEY_MINUS = 45, KEY_EQUAL = 61,
     KEY_F = 70, KEY_H = 72, KEY_J = 74, KEY_K = 75, KEY_L = 76, KEY_M = 77,
     KEY_ESCAPE = 256, KEY_RIGHT = 262, KEY_LEFT = 263, KEY_HOME = 268,
-    KEY_LEFT_SHIFT = 340, KEY_RIGHT_SHIFT = 344,
+    KEY_KP_SUBTRACT = 333, KEY_KP_ADD = 334,
+    KEY_LEFT_SHIFT = 340, KEY_LEFT_CONTROL = 341, KEY_RIGHT_SHIFT = 344, KEY_RIGHT_CONTROL = 345,
 };
 
 enum TraceLogLevel { LOG_ALL = 0, LOG_TRACE, LOG_DEBUG, LOG_INFO, LOG_WARNING, LOG_ERROR, LOG_FATAL, LOG_NONE };
@@ -136,6 +138,18 @@ void SetMusicVolume(Music music, float volume);  // 1 full, 0 silent; the clock 
 void UpdateMusicStream(Music music);             // refill the stream from the file; call every frame
 float GetMusicTimePlayed(Music music);           // seek position + seconds the output consumed since; never goes back between seeks; held while paused
 float GetMusicTimeLength(Music music);           // length of the track in seconds
+
+// Beyond raylib: the music's clock follows what is heard, not what is handed to the output.
+// Seconds the sound system and the device still hold of what they were handed, as the output last
+// reported it: how much later than handed over a sample is heard. 0 without a device, or where
+// the output reports nothing. GetMusicTimePlayed already leaves it out.
+float GetAudioOutputLatency(void);
+// A viewer's correction for delay the output does not report (a television's picture processing,
+// some headsets): positive when the sound comes later. The music's clock reads that much earlier;
+// a change glides there and never takes the clock back. Clamped to +-AUDIO_DELAY_LIMIT; 0 at start.
+constexpr float AUDIO_DELAY_LIMIT = 1.0f;
+void SetAudioDelay(float seconds);
+float GetAudioDelay(void);
 
 //------------------------------------------------------------------------------------------------
 // Beyond raylib
