@@ -1,3 +1,3 @@
-// stb_truetype's implementation for the page; desktop builds link Debian's libstb instead.
+// stb_truetype's implementation for the page and the Windows program; Linux builds link Debian's libstb.
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>

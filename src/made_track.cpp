@@ -7,15 +7,11 @@
 #include <algorithm>
 #include <chrono>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 // About a tenth of a second: the first block is there within milliseconds, and a reader waiting
 // on a seek is woken often.
 static const size_t MADE_BLOCK_FRAMES = 4096;
 // The first seconds, enough for a start from the top, are made at once at the show's priority.
 static const size_t MADE_HEAD_FRAMES = 10 * TRACK_RATE;
-static const int MADE_NICENESS = 10;
 
 static void MakeAll(MadeTrack *track)
 {
@@ -30,7 +26,7 @@ static void MakeAll(MadeTrack *track)
         if (made >= MADE_HEAD_FRAMES && made < MADE_HEAD_FRAMES + MADE_BLOCK_FRAMES) {
             // The show's start-up (window, shaders, its snapshots) goes first: the rest is made in
             // the processor time the show leaves, still far faster than it plays.
-            setpriority(PRIO_PROCESS, (id_t)gettid(), MADE_NICENESS);
+            LowerThreadPriority();
         }
         track->framesMade.store((unsigned int)made, std::memory_order_release);
     }

@@ -13,47 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 
 static const char *const WINDOW_TITLE = "Quillon Demo";
-
-//------------------------------------------------------------------------------------------------
-// Stop signals
-//------------------------------------------------------------------------------------------------
-static volatile sig_atomic_t caughtSignal = 0;
-static bool catchingSignals = false;
-static struct sigaction previousInterrupt, previousTerminate;
-
-static void NoteStopSignal(int signal)
-{
-    caughtSignal = signal;
-}
-
-void CatchStopSignals(void)
-{
-    if (catchingSignals) return;
-    struct sigaction action = {};
-    action.sa_handler = NoteStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;  // file writes and waits carry on; the run checks the flag
-    caughtSignal = 0;
-    sigaction(SIGINT, &action, &previousInterrupt);
-    sigaction(SIGTERM, &action, &previousTerminate);
-    catchingSignals = true;
-}
-
-int CaughtStopSignal(void)
-{
-    return caughtSignal;
-}
-
-void ReleaseStopSignals(void)
-{
-    if (!catchingSignals) return;
-    sigaction(SIGINT, &previousInterrupt, nullptr);
-    sigaction(SIGTERM, &previousTerminate, nullptr);
-    catchingSignals = false;
-}
 
 //------------------------------------------------------------------------------------------------
 // Live show
@@ -98,11 +59,6 @@ static float ReplayToStart(float startSeconds)
     ReplayToFrame(startFrame, false);
     SetFixedFrameTime(0.0f);
     return ShowFrameTime(startFrame);
-}
-
-static const char *SignalName(int signal)
-{
-    return signal == SIGINT ? "SIGINT" : "SIGTERM";
 }
 
 const char *ShowMusicPath(const ShowOptions &options)
@@ -297,7 +253,7 @@ bool LiveShowFrame(LiveShow *show)
 
 void StopLiveShow(LiveShow *show)
 {
-    if (CaughtStopSignal() != 0) TraceLog(LOG_INFO, "SHOW: %s received, closing", SignalName(CaughtStopSignal()));
+    if (CaughtStopSignal() != 0) TraceLog(LOG_INFO, "SHOW: %s received, closing", StopSignalName(CaughtStopSignal()));
     const FrameStats &stats = show->stats;
     TraceLog(LOG_INFO, "SHOW: %d frames to show time %.2f s, frame time %.1f to %.1f ms, %d late (over %.0f ms)", stats.frames,
              (double)stats.lastShowTime, (double)stats.shortestFrame * 1000.0, (double)stats.longestFrame * 1000.0,

@@ -1,5 +1,4 @@
-// Start-up, frame loop and shutdown of the live show, the single-frame render of --shot, and
-// the stop signals both the live show and --capture answer.
+// Start-up, frame loop and shutdown of the live show, and the single-frame render of --shot.
 #pragma once
 
 #include "options.h"
@@ -79,10 +78,3 @@ double ReplayShotFrame(float seconds);
 // That frame alone, from the seed, stepped with drawing off: its code runs once and nothing is
 // drawn. The state it leaves is laid out again by the next ReplayShotFrame.
 void RehearseShotFrame(float seconds);
-
-// From now on SIGINT and SIGTERM only note that they arrived, so a run can end in order.
-void CatchStopSignals(void);
-// The stop signal noted since CatchStopSignals, or 0.
-int CaughtStopSignal(void);
-// Gives SIGINT and SIGTERM back the handlers they had before CatchStopSignals.
-void ReleaseStopSignals(void);

@@ -2,6 +2,7 @@
 // rendered to a PNG, or a range of the show captured to a video file.
 #include "options.h"
 
+#include "platform_usage.h"
 #include "show_state.h"
 
 #include <cerrno>
@@ -13,20 +14,22 @@
 static const int MAX_SIZE = 16384;
 static const int MAX_FRAMES_PER_SECOND = 240;
 
+// The lines that differ between the Linux and the Windows program come from platform_usage.h,
+// which the build takes from src/usage/linux or src/usage/windows.
 // help2man makes the man page's SYNOPSIS of the "Usage:" line and its "or:" lines: each must be
 // one whole line, as a wrapped end would land in the DESCRIPTION (tools/make_man.sh).
 const char *UsageText(void)
 {
     return "Usage: quillon-demo [--windowed] [--size WxH] [--start SECONDS | --loop FROM TO] [--hud] [--song FILE]\n"
            "  or:  quillon-demo --shot SECONDS OUT.png [--size WxH]\n"
-           "  or:  quillon-demo --capture OUT.mp4 [--size WxH] [--fps N] [--from SECONDS] [--to SECONDS] [--quality Q] [--song FILE]\n"
+           USAGE_CAPTURE_SYNOPSIS
            "\n"
            "Plays \"song.wav\" from the working directory and draws the show in step with it,\n"
-           "full screen, for 137 s. Escape, closing the window, Ctrl+C or SIGTERM ends it early.\n"
+           "full screen, for 137 s. " USAGE_STOP_REQUESTS " ends it early.\n"
            "Without song.wav there, it plays its default track, which it makes as it plays.\n"
            "\n"
            "  --windowed         run in a resizable window instead of full screen (default 1280x720)\n"
-           "  --size WxH         window size, or the size of the --shot picture or --capture video\n"
+           USAGE_SIZE_OPTION
            "  --start SECONDS    begin the show and its music at SECONDS of show time (0 to below\n"
            "                     137); the show then ends after 137 - SECONDS seconds\n"
            "  --loop FROM TO     play from FROM to TO seconds of show time and back to FROM, music\n"
@@ -35,20 +38,8 @@ const char *UsageText(void)
            "  --shot SECONDS OUT.png\n"
            "                     render the frame at SECONDS of show time (0 to 137) into a PNG\n"
            "                     (default 1920x1080) and exit; needs no display, sound or song.wav\n"
-           "  --capture OUT.mp4  render the show offscreen into an H.264 video with its music (AAC),\n"
-           "                     frame-exact; needs no display or sound card.\n"
-           "                     Default 1920x1080 (width and height even), the whole 137 s\n"
-           "  --fps N            frames a second of the video, 1 to 240 (default 60)\n"
-           "  --from SECONDS     show time of the video's first frame (default 0)\n"
-           "  --to SECONDS       show time the video ends at (default 137)\n"
-           "  --quality Q        what the video is for, share|master|lossless (default share):\n"
-           "                     share: H.264 4:2:0 and AAC, plays everywhere, browsers and phones\n"
-           "                     included; master: H.264 4:4:4, full colour, with FLAC in .mkv or\n"
-           "                     AAC at a high rate; lossless: RGB H.264 at QP 0 and FLAC, every\n"
-           "                     frame and sample exact, .mkv only. master and lossless play in\n"
-           "                     ffmpeg-based players (mpv, VLC) and editors\n"
-           "  --song FILE        play FILE instead of song.wav: WAV, FLAC, Ogg Vorbis or Opus, MP3,\n"
-           "                     anything libsndfile decodes (--shot accepts it and needs no music)\n"
+           USAGE_CAPTURE_OPTIONS
+           USAGE_SONG_OPTION
            "  --version          print the version and exit\n"
            "  --help             show this text\n"
            "\n"

@@ -4,16 +4,11 @@
 #include "main_loop.h"
 #include "platform/platform.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 const char *ChooseSong(const char *songOption)
 {
     if (songOption != nullptr) return songOption;
-    struct stat info;
-    // lstat: a dangling link named song.wav is still the user's song.wav, to be reported.
-    const bool nothingHere = lstat(MUSIC_FILE_NAME, &info) != 0 && errno == ENOENT;
+    // A dangling link named song.wav is still the user's song.wav, to be reported.
+    const bool nothingHere = NothingAtPath(MUSIC_FILE_NAME);
     return nothingHere ? nullptr : MUSIC_FILE_NAME;
 }
 

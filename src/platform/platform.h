@@ -200,6 +200,20 @@ void SetRandomState(RandomState state);
 // an ERROR naming the file and the cause when it cannot.
 bool SaveScreenPng(const char *fileName);
 
+// Stop requests from outside the window (SIGINT and SIGTERM on Linux; Ctrl+C, Ctrl+Break, the
+// console's close, log-off and shut-down on Windows): from CatchStopSignals on they only note
+// that they arrived, so a run can end in order. CaughtStopSignal is the one noted, or 0;
+// StopSignalName names it for the log ("SIGINT"). ReleaseStopSignals gives the handlers back.
+void CatchStopSignals(void);
+int CaughtStopSignal(void);
+const char *StopSignalName(int signal);
+void ReleaseStopSignals(void);
+// True when nothing at all is at path, not even a dangling link; false when something is, or
+// when the check fails for another reason.
+bool NothingAtPath(const char *path);
+// Lowers the calling thread's priority below the show's, for work done in the time it leaves.
+void LowerThreadPriority(void);
+
 // Frame read-back, for capture from a window opened with FLAG_OFFSCREEN: after EndDrawing the
 // frame is copied into one of a ring of slots, mapped frames later, so a driver that copies in
 // the background overlaps the copy with the next frames (llvmpipe copies at once, when the frame

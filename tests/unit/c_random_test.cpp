@@ -1,11 +1,11 @@
-// The page's rand and srand (platform/web/c_random.cpp) against the C library's on this desktop
+// The page's and the Windows program's rand and srand (platform/c_random.cpp) against the C library's on this desktop
 // (glibc): the stars and petals are laid out from them, so the page's frames equal the desktop's
 // only while the sequences agree. The page's versions are compiled here under other names.
 #include <cstdlib>
 
 #define rand PageRand
 #define srand PageSrand
-#include "platform/web/c_random.cpp"
+#include "platform/c_random.cpp"
 #undef rand
 #undef srand
 

@@ -177,6 +177,13 @@ void CloseWindow(void)
     AbandonWindow();
 }
 
+bool OffscreenFrameSize(int *width, int *height)
+{
+    *width = desktopWindow.screenWidth;
+    *height = desktopWindow.screenHeight;
+    return desktopWindow.ready && desktopWindow.offscreen;
+}
+
 bool WindowShouldClose(void)
 {
     return desktopWindow.shouldClose;

@@ -1,12 +1,15 @@
 // Internal to the renderer: the GL entry points and the GL objects that renderer_setup.cpp
 // creates and the rest of the renderer draws with. One renderer serves two dialects: desktop
-// OpenGL 3.3 core (through libepoxy) and WebGL2 (OpenGL ES 3.0, emscripten's headers); every
-// difference between them sits in this header, marked, with its reason.
+// OpenGL 3.3 core (through libepoxy on Linux, the platform's own loader on Windows) and WebGL2
+// (OpenGL ES 3.0, emscripten's headers); every difference between them sits in this header,
+// marked, with its reason.
 #pragma once
 
 #ifdef __EMSCRIPTEN__
 #include <GLES3/gl3.h>
 #include <emscripten/html5.h>
+#elif defined(_WIN32)
+#include "platform/windows/gl_loader.h"
 #else
 #include <epoxy/gl.h>
 #endif

@@ -1,8 +1,9 @@
 // rand and srand as glibc, the desktop's C library, defines them: the stars and petals are laid
-// out from rand under fixed seeds, and emscripten's C library (musl) would draw another sequence,
-// so the page's frames would not be the desktop's. glibc's generator: an additive lagged
-// Fibonacci sequence r[i] = r[i-3] + r[i-31] over 32 bits. r[0..30] come from a Lehmer generator
-// on the seed, r[31..33] repeat r[0..2], r[34..343] are discarded, and value k is r[344 + k] >> 1.
+// out from rand under fixed seeds, and the page's C library (emscripten's musl) and the Windows
+// program's (MSVCRT) would each draw another sequence, so their frames would not be the
+// desktop's. glibc's generator: an additive lagged Fibonacci sequence r[i] = r[i-3] + r[i-31]
+// over 32 bits. r[0..30] come from a Lehmer generator on the seed, r[31..33] repeat r[0..2],
+// r[34..343] are discarded, and value k is r[344 + k] >> 1.
 #include <cstdint>
 #include <cstdlib>
 

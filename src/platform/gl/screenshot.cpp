@@ -1,7 +1,6 @@
 // SaveScreenPng: the offscreen target read back (offscreen.h) and written as an opaque RGB PNG
-// through stb_image_write (Debian's libstb). Screenshots are rare, so the buffer is kept once
-// made rather than sized at start-up.
-#include "platform/desktop/desktop.h"
+// through stb_image_write (Debian's libstb), for the desktop and Windows alike. Screenshots are
+// rare, so the buffer is kept once made rather than sized at start-up.
 #include "platform/gl/offscreen.h"
 #include "platform/platform.h"
 
@@ -26,8 +25,8 @@ static void WriteToFile(void *context, void *data, int size)
 bool SaveScreenPng(const char *fileName)
 {
     static std::vector<unsigned char> pixels;
-    const int width = desktopWindow.screenWidth, height = desktopWindow.screenHeight;
-    if (!desktopWindow.ready || !desktopWindow.offscreen) {
+    int width = 0, height = 0;
+    if (!OffscreenFrameSize(&width, &height)) {
         TraceLog(LOG_ERROR, "FILEIO: [%s] No offscreen frame to save (the window must be open with FLAG_OFFSCREEN)", fileName);
         return false;
     }

@@ -1,0 +1,62 @@
+// Internal to the Windows platform: the window record that window.cpp, frame.cpp, input.cpp and
+// the renderer share. Depends on Win32; nothing outside platform/windows includes it.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// winuser.h names DrawTextA or DrawTextW so; the show's DrawText is platform.h's.
+#undef DrawText
+
+#include <cstdint>
+
+struct WindowsWindow {
+    HWND window;
+    HDC deviceContext;
+    HGLRC context;
+    unsigned int flags;          // accumulated by SetConfigFlags, read by InitWindow
+    bool ready;                  // InitWindow succeeded and CloseWindow has not run
+    bool offscreen;              // rendering into the renderer's own framebuffer object, window hidden
+    bool shouldClose;            // close, Escape, Alt+F4 or the session's end seen by the last poll
+    bool drawingEnabled = true;  // SetDrawingEnabled; shapes and clears are skipped when false
+    bool framesExact;            // SetWindowFramesExact: a live window's frames drawn offscreen and copied
+    bool fullscreen;             // a borderless window over the whole monitor
+    bool cursorHidden;           // HideCursor: WM_SETCURSOR sets no cursor over the client area
+    int screenWidth, screenHeight;           // client size, what GetScreenWidth/Height report
+    int framebufferWidth, framebufferHeight; // pixels rendered, the viewport
+    bool pace;                   // EndDrawing sleeps to the refresh rate (VSync refused)
+    uint64_t framePeriod;        // performance-counter ticks per displayed frame when pacing
+    uint64_t nextDeadline;       // when the next paced frame is due; 0 restarts the cadence
+    uint64_t counterFrequency;   // QueryPerformanceFrequency
+    uint64_t counterStart;       // counter at InitWindow, GetTime's zero
+    uint64_t lastFrameEnd;       // counter at the end of the previous EndDrawing (or first BeginDrawing)
+    uint64_t frameCount;         // frames finished by EndDrawing
+    float frameTime;             // GetFrameTime
+    float fixedFrameTime;        // SetFixedFrameTime; 0 measures
+    bool resized;                // the last poll saw a new size
+    bool exposed;                // the last poll saw a request to paint again
+    int windowedWidth, windowedHeight;  // the client size ToggleFullscreen returns to
+    RECT windowedRect;           // where the framed window was before full screen
+    HANDLE waitTimer;            // a high-resolution waitable timer for WaitTime and pacing; made on first use
+};
+
+extern WindowsWindow windowsWindow;
+
+// The window procedure: keys, close requests, size changes, exposure (input.cpp).
+LRESULT CALLBACK ShowWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Reads all pending messages of the thread.
+void PollWindowEvents(void);
+// Forgets the keys' state, for a window just opened.
+void ResetKeyboard(void);
+// Sleeps, then spins, until the next frame of the paced cadence is due.
+void PaceFrame(void);
+// Sleeps the thread for about seconds without using the processor.
+void SleepSeconds(double seconds);
+// Counter ticks now (QueryPerformanceCounter).
+uint64_t CounterNow(void);
+// A session's end (log-off, shut-down) noted by the console handler or WM_ENDSESSION.
+void NoteSessionEnd(void);
