@@ -56,7 +56,10 @@ void EndDrawing(void)
     // A frame stepped with drawing off is not presented: the window keeps the last drawn one.
     if (batch.active) {
         RendererEndFrame(windowsWindow.offscreen);
-        if (!windowsWindow.offscreen) SwapBuffers(windowsWindow.deviceContext);
+        if (!windowsWindow.offscreen) {
+            SwapBuffers(windowsWindow.deviceContext);
+            CheckVsyncHolds();
+        }
         RendererReserveHeap();
     }
     if (windowsWindow.fixedFrameTime > 0.0f) {

@@ -28,7 +28,10 @@ struct WindowsWindow {
     bool cursorHidden;           // HideCursor: WM_SETCURSOR sets no cursor over the client area
     int screenWidth, screenHeight;           // client size, what GetScreenWidth/Height report
     int framebufferWidth, framebufferHeight; // pixels rendered, the viewport
-    bool pace;                   // EndDrawing sleeps to the refresh rate (VSync refused)
+    bool pace;                   // EndDrawing sleeps to the refresh rate (VSync refused or not kept)
+    int vsyncProbeFrames;        // frames still to time while checking that VSync holds them back; 0 once known
+    uint64_t vsyncProbeStart;    // counter at the first timed frame
+    int refreshRate;             // Hz, as the display reports it; 60 when it does not
     uint64_t framePeriod;        // performance-counter ticks per displayed frame when pacing
     uint64_t nextDeadline;       // when the next paced frame is due; 0 restarts the cadence
     uint64_t counterFrequency;   // QueryPerformanceFrequency
@@ -54,6 +57,9 @@ void PollWindowEvents(void);
 void ResetKeyboard(void);
 // Sleeps, then spins, until the next frame of the paced cadence is due.
 void PaceFrame(void);
+// While VSync is new: after its first frames, paces them itself if swaps did not wait for the
+// display (a driver told to ignore VSync, or a display without vertical blanks).
+void CheckVsyncHolds(void);
 // Sleeps the thread for about seconds without using the processor.
 void SleepSeconds(double seconds);
 // Counter ticks now (QueryPerformanceCounter).

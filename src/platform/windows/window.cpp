@@ -167,20 +167,52 @@ static bool VersionAtLeast33(const char *version)
     return major > 3 || (major == 3 && minor >= 3);
 }
 
+static const int VSYNC_PROBE_FRAMES = 30;
+
+static void StartPacing(int hz, const char *why)
+{
+    windowsWindow.pace = true;
+    windowsWindow.framePeriod = windowsWindow.counterFrequency / (uint64_t)hz;
+    windowsWindow.nextDeadline = 0;
+    TraceLog(LOG_INFO, "DISPLAY: VSync refused (%s), pacing frames to %d Hz", why, hz);
+}
+
 // Chooses VSync or self-pacing at the display's refresh rate (60 Hz when unknown).
 static void SetUpPacing(int refreshRate)
 {
     windowsWindow.pace = false;
+    windowsWindow.vsyncProbeFrames = 0;
+    windowsWindow.refreshRate = (refreshRate > 0) ? refreshRate : 60;
     if (windowsWindow.offscreen) return;
     auto swapInterval = (PFNWGLSWAPINTERVALEXTPROC)(void (*)(void))wglGetProcAddress("wglSwapIntervalEXT");
     const int wanted = (windowsWindow.flags & FLAG_VSYNC_HINT) != 0 ? 1 : 0;
-    const bool set = swapInterval != nullptr && swapInterval(wanted);
-    if (wanted == 0 || set) return;
-    int hz = (refreshRate > 0) ? refreshRate : 60;
-    windowsWindow.pace = true;
-    windowsWindow.framePeriod = windowsWindow.counterFrequency / (uint64_t)hz;
-    TraceLog(LOG_INFO, "DISPLAY: VSync refused (%s), pacing frames to %d Hz",
-             swapInterval == nullptr ? "no wglSwapIntervalEXT" : ErrorText(GetLastError()), hz);
+    if (swapInterval == nullptr) {
+        if (wanted != 0) StartPacing(windowsWindow.refreshRate, "no wglSwapIntervalEXT");
+        return;
+    }
+    const bool set = swapInterval(wanted) != FALSE;
+    if (wanted == 0) return;
+    if (!set) {
+        StartPacing(windowsWindow.refreshRate, ErrorText(GetLastError()));
+        return;
+    }
+    windowsWindow.vsyncProbeFrames = VSYNC_PROBE_FRAMES + 1;  // the first frame's start is the probe's
+}
+
+void CheckVsyncHolds(void)
+{
+    if (windowsWindow.vsyncProbeFrames == 0 || windowsWindow.fixedFrameTime > 0.0f) return;
+    const uint64_t now = CounterNow();
+    if (windowsWindow.vsyncProbeFrames == VSYNC_PROBE_FRAMES + 1) windowsWindow.vsyncProbeStart = now;
+    if (--windowsWindow.vsyncProbeFrames > 0) return;
+    // Swaps that wait for the display take a refresh period each; half of that is far from it.
+    const double seconds = (double)(now - windowsWindow.vsyncProbeStart) / (double)windowsWindow.counterFrequency;
+    const double expected = (double)VSYNC_PROBE_FRAMES / (double)windowsWindow.refreshRate;
+    if (seconds < 0.5 * expected) {
+        char why[96];
+        snprintf(why, sizeof why, "accepted, but %d frames took %.1f ms", VSYNC_PROBE_FRAMES, seconds * 1000.0);
+        StartPacing(windowsWindow.refreshRate, why);
+    }
 }
 
 void InitWindow(int width, int height, const char *title)
