@@ -31,3 +31,8 @@ add_executable(quillon-demo WIN32
   ${QUILLON_WINDOWS_DATA}/quillon-demo.rc
 )
 target_link_libraries(quillon-demo PRIVATE song_lookup made_track quillon_show platform_windows platform_common)
+
+if(QUILLON_TESTS)
+  enable_testing()
+  add_subdirectory(tests/windows)
+endif()
