@@ -36,3 +36,38 @@ if(QUILLON_TESTS)
   enable_testing()
   add_subdirectory(tests/windows)
 endif()
+
+# The zip: quillon-demo-VERSION-windows-x64.zip with quillon-demo.exe, README.txt and
+# NOTICES.txt (the licences of what the program contains: Debian's copyright files of the
+# packages it was built from).
+configure_file(${PROJECT_SOURCE_DIR}/data/windows/README.txt.in ${QUILLON_WINDOWS_DATA}/README.txt @ONLY NEWLINE_STYLE CRLF)
+set(QUILLON_NOTICE_SOURCES
+  fonts-dejavu-core /usr/share/doc/fonts-dejavu-core/copyright
+  libstb-dev /usr/share/doc/libstb-dev/copyright
+  mingw-w64-x86-64-dev /usr/share/doc/mingw-w64-x86-64-dev/copyright
+  gcc-mingw-w64-base /usr/share/doc/gcc-mingw-w64-base/copyright
+)
+file(READ ${PROJECT_SOURCE_DIR}/data/windows/NOTICES.txt QUILLON_NOTICES)
+set(notice_files)
+while(QUILLON_NOTICE_SOURCES)
+  list(POP_FRONT QUILLON_NOTICE_SOURCES package file)
+  if(NOT EXISTS ${file})
+    message(FATAL_ERROR "${file} not found: the zip's notices need the package ${package}")
+  endif()
+  file(READ ${file} text)
+  string(APPEND QUILLON_NOTICES "\n\n==============================================================================\n${package}\n==============================================================================\n\n${text}")
+  list(APPEND notice_files ${file})
+endwhile()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/windows/NOTICES.txt ${notice_files})
+file(CONFIGURE OUTPUT ${QUILLON_WINDOWS_DATA}/NOTICES.txt CONTENT "${QUILLON_NOTICES}" NEWLINE_STYLE CRLF)
+
+install(TARGETS quillon-demo RUNTIME DESTINATION .)
+install(FILES ${QUILLON_WINDOWS_DATA}/README.txt ${QUILLON_WINDOWS_DATA}/NOTICES.txt DESTINATION .)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME quillon-demo)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Quillon Demo developers")
+set(CPACK_PACKAGE_FILE_NAME quillon-demo-${PROJECT_VERSION}-windows-x64)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
