@@ -21,11 +21,12 @@ configure_file(${PROJECT_SOURCE_DIR}/data/windows/quillon-demo.manifest ${QUILLO
 configure_file(${PROJECT_SOURCE_DIR}/data/windows/quillon-demo.rc.in ${QUILLON_WINDOWS_DATA}/quillon-demo.rc @ONLY)
 set_source_files_properties(${QUILLON_WINDOWS_DATA}/quillon-demo.rc PROPERTIES OBJECT_DEPENDS "${QUILLON_ICO};${QUILLON_MANIFEST}")
 
-# glibc's rand, the program's own console start-up and the refusal of --capture go straight into
-# the program, so no library order can leave them out.
+# glibc's rand, sinf and cosf, the program's own console start-up and the refusal of --capture
+# go straight into the program, so no library order can leave them out.
 add_executable(quillon-demo WIN32
   src/main.cpp
   src/platform/c_random.cpp
+  src/platform/c_trig.cpp
   src/platform/windows/startup/console.cpp
   src/capture/capture_refused.cpp
   ${QUILLON_WINDOWS_DATA}/quillon-demo.rc

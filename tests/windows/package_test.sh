@@ -40,6 +40,7 @@ grep -qx "$version" <<<"$(strings -e l "$exe")" || fail "no version information 
 grep -q "Bitstream Vera" "$work/unpacked/$folder/NOTICES.txt" || fail "NOTICES.txt lacks the font's licence"
 grep -q "GCC RUNTIME LIBRARY EXCEPTION" "$work/unpacked/$folder/NOTICES.txt" || fail "NOTICES.txt lacks the GCC runtime exception"
 grep -q "winpthreads" "$work/unpacked/$folder/NOTICES.txt" || fail "NOTICES.txt lacks winpthreads"
+grep -q "Arm Limited" "$work/unpacked/$folder/NOTICES.txt" || fail "NOTICES.txt lacks the licence of sinf and cosf"
 grep -q "OpenGL 3.3" "$work/unpacked/$folder/README.txt" || fail "README.txt does not say the program needs OpenGL 3.3"
 
 out=$("$wine_run" "$prefix" "$exe" --version | tr -d '\r')
