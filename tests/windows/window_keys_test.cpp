@@ -1,6 +1,7 @@
 // The Windows window's messages as the show reads them: keys posted to a real window (pressed,
 // repeated, held, tapped within one poll, their order, left and right modifiers), the messages
-// that close it (close button, Escape, Alt+F4, the session's end), a resize and full screen.
+// that close it (close button, Escape, Alt+F4, the session's end, Ctrl+C), a resize and full
+// screen.
 #include "platform/platform.h"
 
 #include <windows.h>
@@ -203,4 +204,20 @@ TEST_F(WindowsWindowTest, FullScreenCoversTheMonitorAndReturnsToTheWindow)
     EXPECT_FALSE(IsWindowFullscreen());
     EXPECT_EQ(GetScreenWidth(), 320);
     EXPECT_EQ(GetScreenHeight(), 200);
+}
+
+TEST(WindowsStopRequests, CtrlCInTheConsoleIsNotedAndNamed)
+{
+    // A console of the test's own, as the show has its terminal's once attached. (Wine sends no
+    // Ctrl+Break to a console's processes: GenerateConsoleCtrlEvent refuses it.)
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole());
+    CatchStopSignals();
+    ASSERT_EQ(CaughtStopSignal(), 0);
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+    // The handler runs on a thread of its own: wait for it, a second at most.
+    for (int i = 0; i < 100 && CaughtStopSignal() == 0; i++) Sleep(10);
+    EXPECT_STREQ(StopSignalName(CaughtStopSignal()), "Ctrl+C");
+    ReleaseStopSignals();
+    FreeConsole();
 }

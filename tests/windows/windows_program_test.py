@@ -102,6 +102,16 @@ class WindowsProgramTest(unittest.TestCase):
         self.assertEqual(len(fatal), 1)
         self.assertNotIn("WINDOW:", windows.stdout, "the song is checked before a window opens")
 
+    def test_without_opengl_3_3_it_ends_with_a_fatal_line_and_status_1(self):
+        # Mesa (through Wine's WGL too) offers no more than the version it is told.
+        old_gl = {"MESA_GL_VERSION_OVERRIDE": "3.2"}
+        windows = run_windows(["--shot", "1", "x.png", "--size", "64x64"], self.dir, env=old_gl)
+        self.assertEqual(windows.returncode, 1, windows.stdout)
+        fatal = [line for line in lines(windows.stdout) if line.startswith("FATAL:")]
+        self.assertEqual(len(fatal), 1, windows.stdout)
+        self.assertTrue(fatal[0].startswith("FATAL: GL: no OpenGL 3.3 core context: "), fatal[0])
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "x.png")))
+
     def test_capture_is_refused_with_one_line_and_status_2(self):
         windows = run_windows(["--capture", "show.mp4", "--to", "1"], self.dir)
         self.assertEqual(windows.returncode, 2)
