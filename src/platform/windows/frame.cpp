@@ -1,8 +1,14 @@
 // The frame: BeginDrawing/EndDrawing bookkeeping (clears and 3D passes are the shared renderer's),
-// the clock (GetTime, GetFrameTime, fixed steps) and self-pacing when VSync is refused.
+// the clock (GetTime, GetFrameTime, fixed steps) and self-pacing when VSync is refused or not
+// kept.
 #include "platform/windows/win32.h"
 #include "platform/gl/renderer.h"
 #include "platform/platform.h"
+#include "platform/windows/gl_loader.h"
+
+#include <GL/wglext.h>
+
+#include <cstdio>
 
 static const double SPIN_SECONDS = 0.001;  // sleeping overshoots; the last stretch is spun
 
@@ -35,6 +41,54 @@ void SleepSeconds(double seconds)
         }
     }
     Sleep((DWORD)(seconds * 1000.0 + 0.5));
+}
+
+static const int VSYNC_PROBE_FRAMES = 30;
+
+static void StartPacing(int hz, const char *why)
+{
+    windowsWindow.pace = true;
+    windowsWindow.framePeriod = windowsWindow.counterFrequency / (uint64_t)hz;
+    windowsWindow.nextDeadline = 0;
+    TraceLog(LOG_INFO, "DISPLAY: VSync refused (%s), pacing frames to %d Hz", why, hz);
+}
+
+// Chooses VSync or self-pacing at the display's refresh rate (60 Hz when unknown).
+void SetUpPacing(int refreshRate)
+{
+    windowsWindow.pace = false;
+    windowsWindow.vsyncProbeFrames = 0;
+    windowsWindow.refreshRate = (refreshRate > 0) ? refreshRate : 60;
+    if (windowsWindow.offscreen) return;
+    auto swapInterval = (PFNWGLSWAPINTERVALEXTPROC)(void (*)(void))wglGetProcAddress("wglSwapIntervalEXT");
+    const int wanted = (windowsWindow.flags & FLAG_VSYNC_HINT) != 0 ? 1 : 0;
+    if (swapInterval == nullptr) {
+        if (wanted != 0) StartPacing(windowsWindow.refreshRate, "no wglSwapIntervalEXT");
+        return;
+    }
+    const bool set = swapInterval(wanted) != FALSE;
+    if (wanted == 0) return;
+    if (!set) {
+        StartPacing(windowsWindow.refreshRate, ErrorText(GetLastError()));
+        return;
+    }
+    windowsWindow.vsyncProbeFrames = VSYNC_PROBE_FRAMES + 1;  // the first frame's start is the probe's
+}
+
+void CheckVsyncHolds(void)
+{
+    if (windowsWindow.vsyncProbeFrames == 0 || windowsWindow.fixedFrameTime > 0.0f) return;
+    const uint64_t now = CounterNow();
+    if (windowsWindow.vsyncProbeFrames == VSYNC_PROBE_FRAMES + 1) windowsWindow.vsyncProbeStart = now;
+    if (--windowsWindow.vsyncProbeFrames > 0) return;
+    // Swaps that wait for the display take a refresh period each; half of that is far from it.
+    const double seconds = (double)(now - windowsWindow.vsyncProbeStart) / (double)windowsWindow.counterFrequency;
+    const double expected = (double)VSYNC_PROBE_FRAMES / (double)windowsWindow.refreshRate;
+    if (seconds < 0.5 * expected) {
+        char why[96];
+        snprintf(why, sizeof why, "accepted, but %d frames took %.1f ms", VSYNC_PROBE_FRAMES, seconds * 1000.0);
+        StartPacing(windowsWindow.refreshRate, why);
+    }
 }
 
 void BeginDrawing(void)

@@ -64,5 +64,16 @@ void CheckVsyncHolds(void);
 void SleepSeconds(double seconds);
 // Counter ticks now (QueryPerformanceCounter).
 uint64_t CounterNow(void);
+// Windows' text for an error code, without its line break (a buffer reused by every call).
+const char *ErrorText(DWORD code);
+// Sets a pixel format with 24 bits of depth and 8 of stencil where the window shows frames (none
+// offscreen, where the renderer's target carries its own); returns the format's bits.
+bool SetPixelFormatFor(HDC deviceContext, bool offscreen, int *depthBits, int *stencilBits);
+// An OpenGL 3.3 core context, current on deviceContext; null with the cause in *why.
+HGLRC CreateCoreContext(HDC deviceContext, const char **why);
+// Whether a GL_VERSION string is 3.3 or later.
+bool VersionAtLeast33(const char *version);
+// VSync, or pacing at refreshRate (60 Hz when 0) when refused; then CheckVsyncHolds watches it.
+void SetUpPacing(int refreshRate);
 // A session's end (log-off, shut-down) noted by the console handler or WM_ENDSESSION.
 void NoteSessionEnd(void);

@@ -1,5 +1,5 @@
-// Window and GL context on Win32 and WGL: opening (live or offscreen), closing, cursor, screen
-// size, full screen. Messages are input.cpp's, frame timing frame.cpp's. Behaves as the desktop's
+// The Win32 window: opening (live, or hidden for offscreen frames), closing, cursor, screen size,
+// full screen. Its GL context is context.cpp's, messages input.cpp's, frame timing frame.cpp's. Behaves as the desktop's
 // SDL window does, down to its log lines.
 #include "platform/windows/win32.h"
 #include "platform/gl/gl_api.h"
@@ -7,11 +7,7 @@
 #include "platform/gl/renderer.h"
 #include "platform/platform.h"
 
-#include <GL/wglext.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <ctime>
 
 WindowsWindow windowsWindow;
@@ -28,17 +24,6 @@ static const DWORD FULLSCREEN_STYLE = WS_POPUP;
 void SetConfigFlags(unsigned int flags)
 {
     windowsWindow.flags |= flags;
-}
-
-// Windows' text for an error code, without its line break.
-static const char *ErrorText(DWORD code)
-{
-    static char text[256];
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text, nullptr);
-    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ' || text[length - 1] == '.')) length--;
-    if (length == 0) snprintf(text, sizeof text, "error %lu", (unsigned long)code);
-    else text[length] = '\0';
-    return text;
 }
 
 // Undoes whatever a failed InitWindow had set up; IsWindowReady stays false.
@@ -81,11 +66,17 @@ static void PrimaryMonitor(RECT *area, RECT *workArea)
     *workArea = info.rcWork;
 }
 
-static int RefreshRate(void)
+// The refresh rate of the monitor a window is on (of the primary one without a window).
+static int RefreshRate(HWND window)
 {
+    MONITORINFOEXW info = {};
+    info.cbSize = sizeof info;
+    HMONITOR monitor = window != nullptr ? MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY)
+                                         : MonitorFromPoint(POINT{ 0, 0 }, MONITOR_DEFAULTTOPRIMARY);
     DEVMODEW mode = {};
     mode.dmSize = sizeof mode;
-    if (!EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode)) return 0;
+    const wchar_t *device = GetMonitorInfoW(monitor, &info) ? info.szDevice : nullptr;
+    if (!EnumDisplaySettingsW(device, ENUM_CURRENT_SETTINGS, &mode)) return 0;
     return mode.dmDisplayFrequency > 1 ? (int)mode.dmDisplayFrequency : 0;  // 0 and 1 mean "the hardware's default"
 }
 
@@ -108,113 +99,6 @@ static void ReadClientSize(void)
     windowsWindow.screenHeight = windowsWindow.framebufferHeight = client.bottom - client.top;
 }
 
-// A pixel format with 24 bits of depth and 8 of stencil where the window shows frames; the
-// offscreen target carries its own. Returns the format's depth and stencil bits.
-static bool SetPixelFormatFor(HDC deviceContext, bool offscreen, int *depthBits, int *stencilBits)
-{
-    PIXELFORMATDESCRIPTOR wanted = {};
-    wanted.nSize = sizeof wanted;
-    wanted.nVersion = 1;
-    wanted.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | (offscreen ? 0 : PFD_DOUBLEBUFFER);
-    wanted.iPixelType = PFD_TYPE_RGBA;
-    wanted.cColorBits = 24;
-    wanted.cAlphaBits = 8;
-    wanted.cDepthBits = offscreen ? 0 : 24;
-    wanted.cStencilBits = offscreen ? 0 : 8;
-    wanted.iLayerType = PFD_MAIN_PLANE;
-    const int format = ChoosePixelFormat(deviceContext, &wanted);
-    if (format == 0 || !SetPixelFormat(deviceContext, format, &wanted)) return false;
-    PIXELFORMATDESCRIPTOR chosen = {};
-    DescribePixelFormat(deviceContext, format, sizeof chosen, &chosen);
-    *depthBits = chosen.cDepthBits;
-    *stencilBits = chosen.cStencilBits;
-    return true;
-}
-
-// An OpenGL 3.3 core context: a legacy context first, only to ask its driver for
-// wglCreateContextAttribsARB, then the real one on the same pixel format.
-static HGLRC CreateCoreContext(HDC deviceContext, const char **why)
-{
-    HGLRC legacy = wglCreateContext(deviceContext);
-    if (legacy == nullptr || !wglMakeCurrent(deviceContext, legacy)) {
-        *why = "the driver made no OpenGL context";
-        if (legacy != nullptr) wglDeleteContext(legacy);
-        return nullptr;
-    }
-    auto createContext = (PFNWGLCREATECONTEXTATTRIBSARBPROC)(void (*)(void))wglGetProcAddress("wglCreateContextAttribsARB");
-    wglMakeCurrent(nullptr, nullptr);
-    wglDeleteContext(legacy);
-    if (createContext == nullptr) {
-        *why = "the driver lacks wglCreateContextAttribsARB";
-        return nullptr;
-    }
-    const int attributes[] = {
-        WGL_CONTEXT_MAJOR_VERSION_ARB, 3, WGL_CONTEXT_MINOR_VERSION_ARB, 3,
-        WGL_CONTEXT_PROFILE_MASK_ARB, WGL_CONTEXT_CORE_PROFILE_BIT_ARB, 0 };
-    HGLRC context = createContext(deviceContext, nullptr, attributes);
-    if (context == nullptr || !wglMakeCurrent(deviceContext, context)) {
-        *why = "the driver refused a 3.3 core context";
-        if (context != nullptr) wglDeleteContext(context);
-        return nullptr;
-    }
-    return context;
-}
-
-static bool VersionAtLeast33(const char *version)
-{
-    int major = 0, minor = 0;
-    if (version == nullptr || sscanf(version, "%d.%d", &major, &minor) != 2) return false;
-    return major > 3 || (major == 3 && minor >= 3);
-}
-
-static const int VSYNC_PROBE_FRAMES = 30;
-
-static void StartPacing(int hz, const char *why)
-{
-    windowsWindow.pace = true;
-    windowsWindow.framePeriod = windowsWindow.counterFrequency / (uint64_t)hz;
-    windowsWindow.nextDeadline = 0;
-    TraceLog(LOG_INFO, "DISPLAY: VSync refused (%s), pacing frames to %d Hz", why, hz);
-}
-
-// Chooses VSync or self-pacing at the display's refresh rate (60 Hz when unknown).
-static void SetUpPacing(int refreshRate)
-{
-    windowsWindow.pace = false;
-    windowsWindow.vsyncProbeFrames = 0;
-    windowsWindow.refreshRate = (refreshRate > 0) ? refreshRate : 60;
-    if (windowsWindow.offscreen) return;
-    auto swapInterval = (PFNWGLSWAPINTERVALEXTPROC)(void (*)(void))wglGetProcAddress("wglSwapIntervalEXT");
-    const int wanted = (windowsWindow.flags & FLAG_VSYNC_HINT) != 0 ? 1 : 0;
-    if (swapInterval == nullptr) {
-        if (wanted != 0) StartPacing(windowsWindow.refreshRate, "no wglSwapIntervalEXT");
-        return;
-    }
-    const bool set = swapInterval(wanted) != FALSE;
-    if (wanted == 0) return;
-    if (!set) {
-        StartPacing(windowsWindow.refreshRate, ErrorText(GetLastError()));
-        return;
-    }
-    windowsWindow.vsyncProbeFrames = VSYNC_PROBE_FRAMES + 1;  // the first frame's start is the probe's
-}
-
-void CheckVsyncHolds(void)
-{
-    if (windowsWindow.vsyncProbeFrames == 0 || windowsWindow.fixedFrameTime > 0.0f) return;
-    const uint64_t now = CounterNow();
-    if (windowsWindow.vsyncProbeFrames == VSYNC_PROBE_FRAMES + 1) windowsWindow.vsyncProbeStart = now;
-    if (--windowsWindow.vsyncProbeFrames > 0) return;
-    // Swaps that wait for the display take a refresh period each; half of that is far from it.
-    const double seconds = (double)(now - windowsWindow.vsyncProbeStart) / (double)windowsWindow.counterFrequency;
-    const double expected = (double)VSYNC_PROBE_FRAMES / (double)windowsWindow.refreshRate;
-    if (seconds < 0.5 * expected) {
-        char why[96];
-        snprintf(why, sizeof why, "accepted, but %d frames took %.1f ms", VSYNC_PROBE_FRAMES, seconds * 1000.0);
-        StartPacing(windowsWindow.refreshRate, why);
-    }
-}
-
 void InitWindow(int width, int height, const char *title)
 {
     if (windowsWindow.ready) {
@@ -230,8 +114,7 @@ void InitWindow(int width, int height, const char *title)
     RECT monitor, workArea;
     PrimaryMonitor(&monitor, &workArea);
     const int monitorWidth = monitor.right - monitor.left, monitorHeight = monitor.bottom - monitor.top;
-    const int refreshRate = RefreshRate();
-    TraceLog(LOG_INFO, "DISPLAY: %dx%d @ %d Hz (Win32)", monitorWidth, monitorHeight, refreshRate);
+    TraceLog(LOG_INFO, "DISPLAY: %dx%d @ %d Hz (Win32)", monitorWidth, monitorHeight, RefreshRate(nullptr));
 
     const bool fullscreen = !windowsWindow.offscreen && (windowsWindow.flags & FLAG_FULLSCREEN_MODE) != 0;
     if (width <= 0 || height <= 0) {
@@ -306,7 +189,7 @@ void InitWindow(int width, int height, const char *title)
     QueryPerformanceFrequency(&frequency);
     windowsWindow.counterFrequency = (uint64_t)frequency.QuadPart;
     windowsWindow.counterStart = CounterNow();
-    SetUpPacing(refreshRate);
+    SetUpPacing(RefreshRate(windowsWindow.window));
     windowsWindow.nextDeadline = 0;
     windowsWindow.lastFrameEnd = 0;
     windowsWindow.frameCount = 0;
