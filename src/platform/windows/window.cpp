@@ -7,7 +7,6 @@
 #include "platform/gl/renderer.h"
 #include "platform/platform.h"
 
-#include <cstdio>
 #include <ctime>
 
 WindowsWindow windowsWindow;
