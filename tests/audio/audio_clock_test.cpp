@@ -1,6 +1,6 @@
 // The lock-free pieces between the main thread and the device callback: the sample ring, the
 // published clock and the smoothing of the play position between callbacks.
-#include "platform/desktop/audio_internal.h"
+#include "platform/audio/audio_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // then plays the very samples from where it stood. The test is the maker, moving framesMade, and
 // a fake device's callback.
 #include "audio_fixtures.h"
-#include "platform/desktop/audio_internal.h"
+#include "platform/audio/audio_internal.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -45,7 +45,7 @@ protected:
     std::vector<float> Callback(Music music)
     {
         std::vector<float> out(2 * BUFFER, 0.0f);
-        MixStream((MusicContext *)music.ctxData, out.data(), BUFFER, SDL_GetPerformanceCounter());
+        MixStream((MusicContext *)music.ctxData, out.data(), BUFFER, AudioCounter());
         return out;
     }
     Maker maker;

@@ -1,6 +1,6 @@
 // The play clock: the device callback publishes what it handed over and when; the main thread
 // reads that without locks and turns it into a smooth position. No dependencies beyond <atomic>.
-#include "platform/desktop/audio_internal.h"
+#include "platform/audio/audio_internal.h"
 
 void PublishClock(PlayClock &clock, ClockSample sample)
 {
