@@ -10,6 +10,7 @@ void PublishClock(PlayClock &clock, ClockSample sample)
     clock.framesBefore.store(sample.framesBefore, std::memory_order_relaxed);
     clock.framesAfter.store(sample.framesAfter, std::memory_order_relaxed);
     clock.stamp.store(sample.stamp, std::memory_order_relaxed);
+    clock.latencyFrames.store(sample.latencyFrames, std::memory_order_relaxed);
     clock.sequence.store(sequence + 2, std::memory_order_release);
 }
 
@@ -22,6 +23,7 @@ ClockSample ReadClock(const PlayClock &clock)
         sample.framesBefore = clock.framesBefore.load(std::memory_order_relaxed);
         sample.framesAfter = clock.framesAfter.load(std::memory_order_relaxed);
         sample.stamp = clock.stamp.load(std::memory_order_relaxed);
+        sample.latencyFrames = clock.latencyFrames.load(std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_acquire);
         after = clock.sequence.load(std::memory_order_relaxed);
     } while (before != after || (before & 1u));

@@ -32,6 +32,8 @@ struct ClockSample {
     uint64_t framesBefore;  // device frames consumed before the last callback
     uint64_t framesAfter;   // ... and after it: the frames handed to the device so far
     uint64_t stamp;         // performance counter when that callback ran
+    uint64_t latencyFrames;  // of the frames handed over by `stamp`, those the output still
+                             // held then (not yet heard), as it reports; 0 when it reports nothing
 };
 
 // A sequence lock: the callback is the only writer, the reader retries while a write is open.
@@ -40,6 +42,7 @@ struct PlayClock {
     std::atomic<uint64_t> framesBefore;
     std::atomic<uint64_t> framesAfter;
     std::atomic<uint64_t> stamp;
+    std::atomic<uint64_t> latencyFrames;
 };
 
 void PublishClock(PlayClock &clock, ClockSample sample);  // callback side (or under the device lock)
@@ -203,6 +206,9 @@ void WithDeviceLocked(void (*reset)(MusicContext *), MusicContext *music);
 
 // Shared: the callback's work for one stream: mixes up to `frames` from its ring into `out`, counts
 // them, publishes the clock and ends the stream when its last frame has been handed over.
-void MixStream(MusicContext *music, float *out, uint32_t frames, uint64_t now);
+// latencyFrames: what the output still holds, these frames included, as it reports at `now`.
+void MixStream(MusicContext *music, float *out, uint32_t frames, uint64_t now, uint64_t latencyFrames = 0);
+// Shared: the latency the device last reported to MixStream, in its frames.
+uint64_t ReportedLatencyFrames(void);
 // Shared: the ring size for a device at `rate`, a power of two of at least a second.
 uint32_t RingFramesFor(int rate);

@@ -203,7 +203,7 @@ static void ResetPlayback(MusicContext *music)
     music->producerDone.store(false, std::memory_order_relaxed);
     RingReset(music->ring);
     music->consumed = 0;
-    PublishClock(music->clock, ClockSample{ 0, 0, AudioCounter() });
+    PublishClock(music->clock, ClockSample{ 0, 0, AudioCounter(), 0 });
 }
 
 static void Rewind(MusicContext *music)
@@ -278,7 +278,7 @@ static void RestartAt(MusicContext *music)
     music->producerDone.store(false, std::memory_order_relaxed);
     RingReset(music->ring);
     music->consumed = seekDeviceFrames;
-    PublishClock(music->clock, ClockSample{ seekDeviceFrames, seekDeviceFrames, AudioCounter() });
+    PublishClock(music->clock, ClockSample{ seekDeviceFrames, seekDeviceFrames, AudioCounter(), 0 });
     FillRing(music, RESTART_PRIME_FRAMES);
     music->state.store(MUSIC_PLAYING, std::memory_order_release);
 }
@@ -380,13 +380,29 @@ static double SilentSeconds(MusicContext *music)
     return elapsed;
 }
 
+static float audioDelay;  // SetAudioDelay; main thread only
+
+float GetAudioOutputLatency(void)
+{
+    return AudioDeviceOpen() ? (float)ReportedLatencyFrames() / (float)AudioDeviceRate() : 0.0f;
+}
+
+void SetAudioDelay(float seconds)
+{
+    if (seconds != seconds) return;  // NaN: keep what was set
+    audioDelay = std::clamp(seconds, -AUDIO_DELAY_LIMIT, AUDIO_DELAY_LIMIT);
+}
+
+float GetAudioDelay(void) { return audioDelay; }
+
 static double DeviceSeconds(MusicContext *music, int state)
 {
     // The state was read first: an ended stream's clock already holds its last handover.
     const ClockSample sample = ReadClock(music->clock);
     const double frames = SmoothFrames(sample, AudioCounter(), AudioCounterFrequency(),
                                        music->deviceRate);
-    const double seconds = frames / (double)music->deviceRate;
+    // What the output still holds is not heard yet, nor what the viewer says comes later.
+    const double seconds = (frames - (double)sample.latencyFrames) / (double)music->deviceRate - (double)audioDelay;
     if (music->looping) return seconds;
     // Resampling may leave the count a frame or two off the file's length: end exactly on it.
     if (state == MUSIC_ENDED && frames >= (double)sample.framesAfter) return music->endSeconds;
