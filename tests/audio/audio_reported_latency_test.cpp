@@ -47,14 +47,13 @@ TEST_F(ReportedLatency, TheClockLagsTheHandoverByWhatTheOutputHoldsAndTheViewers
         float out[2 * BUFFER];
         for (int i = 0; i < CALLBACKS; i++) {
             UpdateMusicStream(music);
-            MixStream((MusicContext *)music.ctxData, out, BUFFER, AudioCounter(), c.latency);
+            // The last handover stamped ahead of every read, so no time has passed since it.
+            const uint64_t stamp = i + 1 < CALLBACKS ? AudioCounter() : AudioCounter() + 10 * AudioCounterFrequency();
+            MixStream((MusicContext *)music.ctxData, out, BUFFER, stamp, c.latency);
         }
-        const float heard = GetMusicTimePlayed(music);
-        // Between the last callback's start and its end, whenever this thread reads.
-        const float earliest = (float)((CALLBACKS - 1) * BUFFER - (int)c.latency) / RATE - c.delay;
-        const float latest = (float)(CALLBACKS * BUFFER - (int)c.latency) / RATE - c.delay;
-        EXPECT_GE(heard, earliest - 1e-6f) << c.name;
-        EXPECT_LE(heard, latest + 1e-6f) << c.name;
+        // Reported: handed over less held. Not: the last buffer counts in as it plays.
+        const int heardFrames = c.latency ? CALLBACKS * BUFFER - (int)c.latency : (CALLBACKS - 1) * BUFFER;
+        EXPECT_NEAR(GetMusicTimePlayed(music), (float)heardFrames / RATE - c.delay, 1e-6f) << c.name;
         EXPECT_FLOAT_EQ(GetAudioOutputLatency(), (float)c.latency / RATE) << c.name;
         StopMusicStream(music);
     }

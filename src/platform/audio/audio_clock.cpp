@@ -39,3 +39,14 @@ double SmoothFrames(ClockSample sample, uint64_t now, uint64_t ticksPerSecond, i
     const double handed = (double)sample.framesAfter;
     return frames < handed ? frames : handed;
 }
+
+double HeardFrames(ClockSample sample, uint64_t now, uint64_t ticksPerSecond, int rate)
+{
+    if (sample.latencyFrames == 0) return SmoothFrames(sample, now, ticksPerSecond, rate);
+    // Heard at the stamp: what was handed over less what the output still held; from there on in
+    // real time, never past the handover.
+    const double elapsed = now > sample.stamp ? (double)(now - sample.stamp) / (double)ticksPerSecond : 0.0;
+    const double frames = (double)sample.framesAfter - (double)sample.latencyFrames + elapsed * (double)rate;
+    const double handed = (double)sample.framesAfter;
+    return frames < handed ? frames : handed;
+}

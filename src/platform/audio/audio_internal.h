@@ -51,6 +51,9 @@ ClockSample ReadClock(const PlayClock &clock);             // main thread
 // Device frames heard by `now`: the frames before the last callback plus the time since it,
 // never past the frames handed over. Moves smoothly between callbacks.
 double SmoothFrames(ClockSample sample, uint64_t now, uint64_t ticksPerSecond, int rate);
+// Device frames heard by `now` where the output reports what it holds (latencyFrames); with
+// nothing reported, SmoothFrames.
+double HeardFrames(ClockSample sample, uint64_t now, uint64_t ticksPerSecond, int rate);
 
 //------------------------------------------------------------------------------------------------
 // Music sources: a file or made samples

@@ -399,10 +399,9 @@ static double DeviceSeconds(MusicContext *music, int state)
 {
     // The state was read first: an ended stream's clock already holds its last handover.
     const ClockSample sample = ReadClock(music->clock);
-    const double frames = SmoothFrames(sample, AudioCounter(), AudioCounterFrequency(),
-                                       music->deviceRate);
-    // What the output still holds is not heard yet, nor what the viewer says comes later.
-    const double seconds = (frames - (double)sample.latencyFrames) / (double)music->deviceRate - (double)audioDelay;
+    const double frames = HeardFrames(sample, AudioCounter(), AudioCounterFrequency(), music->deviceRate);
+    // What the viewer says comes later is not heard yet either.
+    const double seconds = frames / (double)music->deviceRate - (double)audioDelay;
     if (music->looping) return seconds;
     // Resampling may leave the count a frame or two off the file's length: end exactly on it.
     if (state == MUSIC_ENDED && frames >= (double)sample.framesAfter) return music->endSeconds;
