@@ -202,14 +202,3 @@ bool DecodeWithLibsndfile(const std::string &bytes, Decoded *out, std::string *c
     sf_close(file);
     return true;
 }
-
-uint64_t SampleChecksum(const std::vector<float> &samples)
-{
-    uint64_t hash = 14695981039346656037ull;
-    for (float sample : samples) {
-        uint32_t bits;
-        memcpy(&bits, &sample, sizeof bits);
-        for (int i = 0; i < 4; i++) hash = (hash ^ ((bits >> (8 * i)) & 0xFF)) * 1099511628211ull;
-    }
-    return hash;
-}

@@ -33,6 +33,3 @@ struct Decoded {
     std::vector<float> samples;
 };
 bool DecodeWithLibsndfile(const std::string &bytes, Decoded *out, std::string *cause);
-
-// FNV-1a over the floats' bits: a decode's fingerprint.
-uint64_t SampleChecksum(const std::vector<float> &samples);
