@@ -73,6 +73,7 @@ static void Describe(HRESULT result, const char *what)
     case AUDCLNT_E_UNSUPPORTED_FORMAT: name = "format not supported"; break;
     case AUDCLNT_E_DEVICE_IN_USE: name = "device in use"; break;
     case E_ACCESSDENIED: name = "access denied"; break;
+    case REGDB_E_CLASSNOTREG: name = "no audio driver"; break;  // Wine with its drivers all off
     default: break;
     }
     if (name) snprintf(device.cause, sizeof device.cause, "%s: %s", what, name);
