@@ -1,7 +1,14 @@
 #!/bin/sh
-# with_pulseaudio.sh COMMAND...: runs COMMAND with a PulseAudio server of its own (a null sink,
-# in a private runtime folder, so no other server on the machine is touched), then ends it.
+# with_pulseaudio.sh [--end-on-request] COMMAND...: runs COMMAND with a PulseAudio server of its
+# own (a null sink, in a private runtime folder, so no other server on the machine is touched),
+# then ends it. With --end-on-request the server is ended mid-run, as an unplugged device would
+# go, once COMMAND creates the file QUILLON_END_SERVER_FILE names (given as Wine sees it).
 set -u
+endOnRequest=
+if [ "${1:-}" = --end-on-request ]; then
+    endOnRequest=1
+    shift
+fi
 runtime=$(mktemp -d)
 socket=$runtime/native
 # Root's server would otherwise take its state from root's home.
@@ -25,4 +32,11 @@ while [ ! -S "$socket" ]; do
     fi
     sleep 0.1
 done
+if [ -n "$endOnRequest" ]; then
+    export QUILLON_END_SERVER_FILE="Z:$runtime/end-server"
+    (
+        while [ ! -e "$runtime/end-server" ] && kill -0 "$server" 2>/dev/null; do sleep 0.05; done
+        kill "$server" 2>/dev/null
+    ) &
+fi
 PULSE_SERVER=unix:$socket "$@"
