@@ -58,7 +58,8 @@ double HeardFrames(ClockSample sample, uint64_t now, uint64_t ticksPerSecond, in
 //------------------------------------------------------------------------------------------------
 // Music sources: a file or made samples
 //------------------------------------------------------------------------------------------------
-// The platform's decoder of one open file (libsndfile on the desktop); opaque here.
+// The platform's decoder of one open file (libsndfile on the desktop, the WAV reader on
+// Windows); opaque here.
 struct MusicDecoder;
 
 // A file being decoded, or samples made while they play (decoder null).
@@ -105,7 +106,7 @@ WavHeader PeekWavHeader(MusicDecoder *decoder, int64_t fileSize);
 void FormatCause(int channels, int64_t sampleRate, char *cause, size_t size);
 
 //------------------------------------------------------------------------------------------------
-// Seam: the decoder (desktop: libsndfile)
+// Seam: the decoder (desktop: libsndfile; Windows: wav_reader.h on a CreateFileW handle)
 //------------------------------------------------------------------------------------------------
 struct MusicFormat {
     int64_t frames;
@@ -126,7 +127,8 @@ bool SeekMusicDecoder(MusicDecoder *decoder, int64_t frame);
 void CloseMusicDecoder(MusicDecoder *decoder);
 
 //------------------------------------------------------------------------------------------------
-// Seam: the converter of a file's rate and channels to the device's (desktop: SDL_AudioStream)
+// Seam: the converter of a file's rate and channels to the device's (desktop: SDL_AudioStream;
+// Windows: resampler.h)
 //------------------------------------------------------------------------------------------------
 struct MusicConverter;
 
@@ -140,7 +142,7 @@ int ConverterGet(MusicConverter *converter, float *out, int frames);
 void ConverterClear(MusicConverter *converter);
 
 //------------------------------------------------------------------------------------------------
-// Seam: the time source (desktop: SDL's performance counter)
+// Seam: the time source (desktop: SDL's performance counter; Windows: QueryPerformanceCounter)
 //------------------------------------------------------------------------------------------------
 uint64_t AudioCounter(void);
 uint64_t AudioCounterFrequency(void);
@@ -184,7 +186,7 @@ struct MusicContext {
 };
 
 //------------------------------------------------------------------------------------------------
-// Seam: the device (desktop: SDL's audio)
+// Seam: the device (desktop: SDL's audio; Windows: WASAPI)
 //------------------------------------------------------------------------------------------------
 bool AudioDeviceOpen(void);      // a real device is playing (not the silent clock)
 int AudioDeviceRate(void);

@@ -70,7 +70,6 @@ Music LoadMusicStream(const char *fileName)
     const char *name = fileName ? fileName : "";
     MusicContext *music = new (std::nothrow) MusicContext{};
     char why[128] = "out of memory";
-    // The file is opened in place: libsndfile keeps the address of music->source.
     if (!music || !OpenMusicFile(fileName, &music->source, why, (int)sizeof why)) {
         TraceLog(LOG_WARNING, "FILEIO: [%s] Music file could not be opened: %s", name, why);
         delete music;
