@@ -126,8 +126,9 @@ std::vector<WavCase> GoodWavCases(void)
         { "extensible 64-bit float eight channels", Written(WAVEX | SF_FORMAT_DOUBLE, 8000, 8, 80) },
         { "16-bit mono at the highest rate", Written(WAV | SF_FORMAT_PCM_16, 384000, 1, 3840) },
         { "16-bit mono at 1 Hz", Written(WAV | SF_FORMAT_PCM_16, 1, 1, 3) },
-        { "chunks before and between", Riff(Chunk("JUNK", std::string(28, '\0')) + pcm16 + Chunk("LIST", std::string("INFOISFT\4\0\0\0abc\0", 16))
-                                            + Chunk("data", Samples(100, 2, 2))) },
+        { "chunks before and between",
+          Riff(Chunk("JUNK", std::string(28, '\0')) + pcm16 + Chunk("LIST", std::string("INFOISFT\4\0\0\0abc\0", 16)) +
+               Chunk("data", Samples(100, 2, 2))) },
         { "an odd chunk padded", Riff(Chunk("LIST", "odd") + pcm16 + Chunk("data", Samples(50, 2, 2))) },
         { "data longer than the file", Riff(pcm16 + Chunk("data", Samples(64, 2, 2), 4000)) },
         { "data of 0xFFFFFFFF bytes", Riff(pcm16 + Chunk("data", Samples(100, 2, 2), 0xFFFFFFFF), 0xFFFFFFFF) },
@@ -158,7 +159,9 @@ std::vector<BadWavCase> BadWavCases(void)
         { "a RIFF header alone", "RIFF\4\0\0\0WAVE"s, "No 'data' chunk" },
         { "fmt without data", Riff(Chunk("fmt ", Fmt(1, 2, 44100, 16))), "No 'data' chunk" },
         { "an odd chunk not padded", Riff("LIST"s + Le(3, 4) + "odd" + Chunk("fmt ", Fmt(1, 2, 44100, 16)) + data), "No 'data' chunk" },
-        { "chunk sizes of 0xFFFFFFFF", Riff(Chunk("fmt ", Fmt(1, 2, 44100, 16), 0xFFFFFFFF) + Chunk("data", std::string(400, '\1'), 0xFFFFFFFF), 0xFFFFFFFF), "Short 'fmt ' chunk" },
+        { "chunk sizes of 0xFFFFFFFF",
+          Riff(Chunk("fmt ", Fmt(1, 2, 44100, 16), 0xFFFFFFFF) + Chunk("data", std::string(400, '\1'), 0xFFFFFFFF), 0xFFFFFFFF),
+          "Short 'fmt ' chunk" },
         { "a fmt chunk of 14 bytes", Riff(Chunk("fmt ", Fmt(1, 2, 44100, 16).substr(0, 14)) + data), "Short 'fmt ' chunk" },
         { "0 channels", Riff(Chunk("fmt ", Fmt(1, 0, 44100, 16)) + data), "unsupported channel count 0" },
         { "9 channels", Riff(Chunk("fmt ", Fmt(1, 9, 44100, 16)) + data), "unsupported channel count 9" },

@@ -52,7 +52,8 @@ static bool ReadFormat(WavReader *reader, const unsigned char *fmt, int64_t size
     const int64_t rate = Le32(fmt + 4);
     const int bits = Le16(fmt + 14);
     if (tag == TAG_EXTENSIBLE) {
-        if (size < 40 || Le16(fmt + 16) < 22) return Refuse(cause, causeSize, "Error in WAV file. Short 'fmt ' chunk in WAVE_FORMAT_EXTENSIBLE.");
+        if (size < 40 || Le16(fmt + 16) < 22)
+            return Refuse(cause, causeSize, "Error in WAV file. Short 'fmt ' chunk in WAVE_FORMAT_EXTENSIBLE.");
         if (memcmp(fmt + 26, GUID_TAIL, sizeof GUID_TAIL) != 0)
             return Refuse(cause, causeSize, "Error in WAV file. Unknown WAVE_FORMAT_EXTENSIBLE sub-format.");
         tag = Le16(fmt + 24);
@@ -119,7 +120,8 @@ bool OpenWavReader(WavReader *reader, WavSource source, char *cause, int causeSi
             return Refuse(cause, causeSize, "Error in WAV file. No 'RIFF' chunk marker.");
         if (memcmp(b, "fmt ", 4) == 0) {
             if (hasFmt) return Refuse(cause, causeSize, "Error in WAV file. Two 'fmt ' chunks.");
-            if (size < 16 || body + size > source.size) return Refuse(cause, causeSize, "Error in WAV/W64/RF64 file. Short 'fmt ' chunk.");
+            if (size < 16 || body + size > source.size)
+                return Refuse(cause, causeSize, "Error in WAV/W64/RF64 file. Short 'fmt ' chunk.");
             const int64_t wanted = size < (int64_t)sizeof b ? size : (int64_t)sizeof b;
             if (source.readAt(source.user, b, wanted, body) != wanted) return Refuse(cause, causeSize, "read error");
             if (!ReadFormat(reader, b, size, cause, causeSize)) return false;
