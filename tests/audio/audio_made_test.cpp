@@ -128,3 +128,27 @@ TEST_F(MadeMusic, OnTheSilentClockTheTimeHoldsAtTheLastFrameMade)
     UnloadMusicStream(music);
     CloseAudioDevice();
 }
+
+TEST_F(MadeMusic, OnTheSilentClockASeekPastWhatIsMadeHoldsThereThenGoesOn)
+{
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    testing::internal::CaptureStdout();
+    InitAudioDevice();
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(IsAudioDeviceReady());
+    maker.made = RATE / 10;
+    Music music = Load();
+    ASSERT_TRUE(IsMusicValid(music));
+    PlayMusicStream(music);
+    SeekMusicStream(music, 2.0f);  // as --start does, far past what is made
+    EXPECT_EQ(GetMusicTimePlayed(music), 2.0f);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(GetMusicTimePlayed(music), 2.0f) << "ran on before the music there was made";
+    maker.made = 5 * RATE / 2;  // made to 2.5 s, not to the end
+    std::this_thread::sleep_for(100ms);
+    const float later = GetMusicTimePlayed(music);
+    EXPECT_GE(later, 2.09f) << "it went on from the seek, in real time";
+    EXPECT_LT(later, 2.5f) << "it jumped";
+    UnloadMusicStream(music);
+    CloseAudioDevice();
+}

@@ -365,12 +365,16 @@ static double SilentSeconds(MusicContext *music)
 {
     double elapsed = (double)(AudioCounter() - music->silentStart) /
                      (double)AudioCounterFrequency();
-    // Made samples not there yet: the clock holds at the last one made, as a device would.
+    // Made samples not there yet: the clock holds at the last one made, as a device would, or
+    // where a seek put it ahead of them, until they are made that far.
     const int64_t ready = MusicFramesReady(&music->source);
     const double madeSeconds = (double)ready / (double)music->source.sampleRate;
     if (ready < music->source.frames && elapsed > madeSeconds) {
-        SetSilentClock(music, madeSeconds);
-        elapsed = madeSeconds;
+        const double holdAt = std::max(madeSeconds, music->floorSeconds);
+        if (elapsed > holdAt) {
+            SetSilentClock(music, holdAt);
+            elapsed = holdAt;
+        }
     }
     if (!music->looping && elapsed >= music->endSeconds) {
         music->state.store(MUSIC_ENDED, std::memory_order_relaxed);
