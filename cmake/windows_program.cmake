@@ -36,6 +36,7 @@ target_link_libraries(quillon-demo PRIVATE song_lookup made_track quillon_show p
 if(QUILLON_TESTS)
   enable_testing()
   add_subdirectory(tests/windows)
+  add_subdirectory(tests/audio_windows)
 endif()
 
 # The zip: quillon-demo-VERSION-windows-x64.zip with quillon-demo.exe, README.txt and

@@ -3,7 +3,7 @@
 // acting as the device callback. Besides crashes it stops on a broken promise: time outside the
 // track or going back, a check and a load that disagree. Built for
 // libFuzzer (QUILLON_FUZZ=ON) or linked with replay_main.cpp to run saved inputs.
-#include "platform/desktop/audio_internal.h"
+#include "platform/audio/audio_internal.h"
 #include "platform/platform.h"
 
 #include <sys/mman.h>
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int i = 0; i < CALLBACKS; i++) {
         UpdateMusicStream(music);
         for (float &sample : output) sample = 0.0f;
-        MixStream((MusicContext *)music.ctxData, output, BUFFER_FRAMES, SDL_GetPerformanceCounter());
+        MixStream((MusicContext *)music.ctxData, output, BUFFER_FRAMES, AudioCounter());
         const float t = GetMusicTimePlayed(music);
         Require(t >= 0.0f && t <= length, "time within the track");
         Require(music.looping || t >= last, "time never going back");

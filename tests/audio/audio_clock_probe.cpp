@@ -1,7 +1,7 @@
 // Measured run: plays a few seconds of a generated tone on SDL's dummy driver (real-time pace)
 // and prints how the play position moves when read at 60 Hz and at 1 kHz, next to the raw
 // count of frames the callback handed over. Usage: audio_clock_probe [seconds]
-#include "platform/desktop/audio_internal.h"
+#include "platform/audio/audio_internal.h"
 #include "platform/platform.h"
 
 #include <sndfile.h>

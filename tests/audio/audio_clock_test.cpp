@@ -1,6 +1,6 @@
 // The lock-free pieces between the main thread and the device callback: the sample ring, the
 // published clock and the smoothing of the play position between callbacks.
-#include "platform/desktop/audio_internal.h"
+#include "platform/audio/audio_internal.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,29 @@ TEST(SmoothFrames, FollowsTheClockBetweenCallbacksButNeverPastTheHandover)
     const int RATE = 1000;           // frames per second
     struct Case { const char *name; ClockSample sample; uint64_t now; double frames; };
     const Case cases[] = {
-        { "at the callback", { 1000, 1024, 5000000 }, 5000000, 1000.0 },
-        { "reading a stamp from the future", { 1000, 1024, 5000000 }, 4000000, 1000.0 },
-        { "ten milliseconds on", { 1000, 1024, 5000000 }, 5010000, 1010.0 },
-        { "past the buffer", { 1000, 1024, 5000000 }, 6000000, 1024.0 },
-        { "underrun: nothing handed over", { 1024, 1024, 5000000 }, 5010000, 1024.0 },
+        { "at the callback", { 1000, 1024, 5000000, 0 }, 5000000, 1000.0 },
+        { "reading a stamp from the future", { 1000, 1024, 5000000, 0 }, 4000000, 1000.0 },
+        { "ten milliseconds on", { 1000, 1024, 5000000, 0 }, 5010000, 1010.0 },
+        { "past the buffer", { 1000, 1024, 5000000, 0 }, 6000000, 1024.0 },
+        { "underrun: nothing handed over", { 1024, 1024, 5000000, 0 }, 5010000, 1024.0 },
     };
     for (const Case &c : cases) EXPECT_DOUBLE_EQ(SmoothFrames(c.sample, c.now, TICKS, RATE), c.frames) << c.name;
+}
+
+TEST(HeardFrames, FollowsWhatTheOutputSaysItHoldsButNeverPastTheHandover)
+{
+    const uint64_t TICKS = 1000000;
+    const int RATE = 1000;
+    struct Case { const char *name; ClockSample sample; uint64_t now; double frames; };
+    const Case cases[] = {
+        { "nothing reported: as smoothed", { 1000, 1024, 5000000, 0 }, 5010000, 1010.0 },
+        { "at the stamp: handed over less held", { 1000, 1024, 5000000, 100 }, 5000000, 924.0 },
+        { "fifty milliseconds on", { 1000, 1024, 5000000, 100 }, 5050000, 974.0 },
+        { "past what was held", { 1000, 1024, 5000000, 100 }, 5200000, 1024.0 },
+        { "held more than was handed over", { 0, 24, 5000000, 100 }, 5000000, -76.0 },
+        { "reading a stamp from the future", { 1000, 1024, 5000000, 100 }, 4000000, 924.0 },
+    };
+    for (const Case &c : cases) EXPECT_DOUBLE_EQ(HeardFrames(c.sample, c.now, TICKS, RATE), c.frames) << c.name;
 }
 
 TEST(PlayClock, ReaderNeverSeesAHalfWrittenSample)
@@ -28,7 +44,7 @@ TEST(PlayClock, ReaderNeverSeesAHalfWrittenSample)
     PlayClock clock{};
     const uint64_t WRITES = 200000;
     std::thread writer([&] {
-        for (uint64_t i = 1; i <= WRITES; i++) PublishClock(clock, ClockSample{ i, i + 1, 3 * i });
+        for (uint64_t i = 1; i <= WRITES; i++) PublishClock(clock, ClockSample{ i, i + 1, 3 * i, 5 * i });
     });
     uint64_t last = 0;
     for (;;) {
@@ -36,6 +52,7 @@ TEST(PlayClock, ReaderNeverSeesAHalfWrittenSample)
         if (s.framesBefore == 0) continue;  // nothing published yet
         ASSERT_EQ(s.framesAfter, s.framesBefore + 1);
         ASSERT_EQ(s.stamp, 3 * s.framesBefore);
+        ASSERT_EQ(s.latencyFrames, 5 * s.framesBefore);
         ASSERT_GE(s.framesBefore, last);
         last = s.framesBefore;
         if (last == WRITES) break;

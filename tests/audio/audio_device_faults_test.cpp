@@ -3,7 +3,7 @@
 // the music instead of jumping ahead. A fake device stands in (no driver here can be unplugged
 // or stopped on cue); the test is its callback, handing over buffers by calling MixStream.
 #include "audio_fixtures.h"
-#include "platform/desktop/audio_internal.h"
+#include "platform/audio/audio_internal.h"
 
 #include <algorithm>
 #include <thread>
@@ -31,7 +31,7 @@ protected:
     void Callback(Music music)
     {
         float out[2 * BUFFER] = {};
-        MixStream((MusicContext *)music.ctxData, out, BUFFER, SDL_GetPerformanceCounter());
+        MixStream((MusicContext *)music.ctxData, out, BUFFER, AudioCounter());
     }
 };
 

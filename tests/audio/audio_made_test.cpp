@@ -3,7 +3,7 @@
 // then plays the very samples from where it stood. The test is the maker, moving framesMade, and
 // a fake device's callback.
 #include "audio_fixtures.h"
-#include "platform/desktop/audio_internal.h"
+#include "platform/audio/audio_internal.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -45,7 +45,7 @@ protected:
     std::vector<float> Callback(Music music)
     {
         std::vector<float> out(2 * BUFFER, 0.0f);
-        MixStream((MusicContext *)music.ctxData, out.data(), BUFFER, SDL_GetPerformanceCounter());
+        MixStream((MusicContext *)music.ctxData, out.data(), BUFFER, AudioCounter());
         return out;
     }
     Maker maker;
@@ -125,6 +125,30 @@ TEST_F(MadeMusic, OnTheSilentClockTheTimeHoldsAtTheLastFrameMade)
     const float later = GetMusicTimePlayed(music);
     EXPECT_GE(later, 0.19f) << "it went on from where it held, in real time";
     EXPECT_LT(later, 0.5f) << "it jumped over the time it waited";
+    UnloadMusicStream(music);
+    CloseAudioDevice();
+}
+
+TEST_F(MadeMusic, OnTheSilentClockASeekPastWhatIsMadeHoldsThereThenGoesOn)
+{
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    testing::internal::CaptureStdout();
+    InitAudioDevice();
+    testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(IsAudioDeviceReady());
+    maker.made = RATE / 10;
+    Music music = Load();
+    ASSERT_TRUE(IsMusicValid(music));
+    PlayMusicStream(music);
+    SeekMusicStream(music, 2.0f);  // as --start does, far past what is made
+    EXPECT_EQ(GetMusicTimePlayed(music), 2.0f);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(GetMusicTimePlayed(music), 2.0f) << "ran on before the music there was made";
+    maker.made = 5 * RATE / 2;  // made to 2.5 s, not to the end
+    std::this_thread::sleep_for(100ms);
+    const float later = GetMusicTimePlayed(music);
+    EXPECT_GE(later, 2.09f) << "it went on from the seek, in real time";
+    EXPECT_LT(later, 2.5f) << "it jumped";
     UnloadMusicStream(music);
     CloseAudioDevice();
 }

@@ -7,6 +7,7 @@ and early on Escape). Run under an X display (xvfb-run) that Wine and xdotool sh
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -70,16 +71,6 @@ class WindowsProgramTest(unittest.TestCase):
                 if a != b:
                     self.fail(f"--shot {seconds}: {differing_pixels(a, b)}")
 
-    def test_the_made_track_is_the_linux_tracks_wav_byte_for_byte(self):
-        subprocess.run([ARGS.wine, ARGS.prefix, ARGS.make_track, "w.wav"], cwd=self.dir, check=True, capture_output=True,
-                       timeout=120)
-        subprocess.run([os.path.join(ARGS.linux_build, "tools", "make_track"), "l.wav"], cwd=self.dir, check=True,
-                       capture_output=True, timeout=120)
-        with open(os.path.join(self.dir, "w.wav"), "rb") as w, open(os.path.join(self.dir, "l.wav"), "rb") as lf:
-            a, b = w.read(), lf.read()
-        self.assertEqual(len(a), len(b))
-        self.assertTrue(a == b, "make_track.exe wrote another WAV than the Linux make_track")
-
     def test_bad_options_get_the_linux_line_and_status_2(self):
         cases = [["--bogus"], ["--size", "12"], ["--windowed", "--size", "0x0"], ["--start"], ["--start", "137"],
                  ["--shot", "200", "x.png"], ["--fps", "30"], ["--loop", "20", "10"], ["--size", "640x360"]]
@@ -142,7 +133,7 @@ class WindowsProgramTest(unittest.TestCase):
         return int(match.group(1)), float(match.group(2))
 
     def live(self, arguments, action=None, timeout=60):
-        """Starts the live show in a window without an audio device and without song.wav; returns
+        """Starts the live show in a window without an audio device, in the test's folder; returns
         (exit status, stdout, seconds from the window's appearance to the exit)."""
         environment = dict(os.environ, **NO_AUDIO)
         show = subprocess.Popen([ARGS.wine, ARGS.prefix, ARGS.program, "--windowed", "--size", "640x360"] + arguments,
@@ -167,6 +158,8 @@ class WindowsProgramTest(unittest.TestCase):
         return show.returncode, stdout, time.monotonic() - appeared
 
     def test_the_live_show_ends_by_itself_in_step_without_an_audio_device(self):
+        # With song.wav: the made track would hold the clock at 131 s until it is made that far.
+        shutil.copyfile(ARGS.song, os.path.join(self.dir, "song.wav"))
         status, stdout, seconds = self.live(["--start", "131"])
         self.assertEqual(status, 0, stdout)
         self.assertNotIn("FATAL", stdout)
@@ -192,10 +185,10 @@ class WindowsProgramTest(unittest.TestCase):
 def main():
     global ARGS
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    for name in ["--wine", "--prefix", "--program", "--make-track", "--song", "--linux-build"]:
+    for name in ["--wine", "--prefix", "--program", "--song", "--linux-build"]:
         parser.add_argument(name, required=True)
     ARGS, rest = parser.parse_known_args()
-    for path in [os.path.join(ARGS.linux_build, "quillon-demo"), os.path.join(ARGS.linux_build, "tools", "make_track")]:
+    for path in [os.path.join(ARGS.linux_build, "quillon-demo")]:
         if not os.path.exists(path):
             sys.exit(f"windows_program_test.py: {path} not found: build the Linux program first (cmake --build build)")
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -1,11 +1,12 @@
-// The playback device: SDL2's audio subsystem only (the window code owns video). One device,
-// float stereo, whose callback mixes the attached music streams. Without a device, or when it
-// is lost mid-show, the streams fall back to the silent clock (music_stream.cpp). Tests and the
-// fuzzer may open a fake device and mix by hand. Depends on SDL2 and, to mute ALSA's own
+// The desktop's playback device: SDL2's audio subsystem only (the window code owns video). One
+// device, float stereo, whose callback mixes the attached music streams (MixStream, shared).
+// Without a device, or when it is lost mid-show, the streams fall back to the silent clock
+// (platform/audio/music_stream.cpp). Tests and the fuzzer may open a fake device and mix by hand. Depends on SDL2 and, to mute ALSA's own
 // error printing while SDL probes it, on libasound if SDL loaded it.
-#include "platform/desktop/audio_internal.h"
+#include "platform/audio/audio_internal.h"
 #include "platform/platform.h"
 
+#include <SDL.h>
 #include <dlfcn.h>
 
 #include <cstring>
@@ -28,21 +29,6 @@ static AudioDevice device;
 //------------------------------------------------------------------------------------------------
 // Callback (SDL's audio thread): no locks of ours, no allocation
 //------------------------------------------------------------------------------------------------
-void MixStream(MusicContext *music, float *out, uint32_t frames, uint64_t now)
-{
-    if (music->state.load(std::memory_order_acquire) != MUSIC_PLAYING) return;
-    // Read before the ring: once the producer is done, every frame it wrote is visible below.
-    const bool producerDone = music->producerDone.load(std::memory_order_acquire);
-    const uint32_t taken = RingMixInto(music->ring, out, frames, music->volume.load(std::memory_order_relaxed));
-    const uint64_t before = music->consumed;
-    music->consumed = before + taken;
-    PublishClock(music->clock, ClockSample{ before, music->consumed, now });
-    if (producerDone && music->ring.readFrames.load(std::memory_order_relaxed) ==
-                            music->ring.writeFrames.load(std::memory_order_relaxed)) {
-        music->state.store(MUSIC_ENDED, std::memory_order_release);
-    }
-}
-
 static void DeviceCallback(void *, Uint8 *stream, int len)
 {
     std::memset(stream, 0, (size_t)len);  // float silence is all zero bits
@@ -75,14 +61,6 @@ static void MuteAlsa(bool mute)
 //------------------------------------------------------------------------------------------------
 // Device
 //------------------------------------------------------------------------------------------------
-static uint32_t RingFramesFor(int rate)
-{
-    // At least a second: UpdateMusicStream may be late by many frames without a gap.
-    uint32_t frames = 4096;
-    while (frames < (uint32_t)rate) frames *= 2;
-    return frames;
-}
-
 void InitAudioDevice(void)
 {
     if (device.initialized) {

@@ -1,24 +1,28 @@
-// Opening a music file for streaming: refuse what is not a regular file before the decoder sees
-// it (a FIFO must not block the show), then let libsndfile read the header and check that it
-// describes something playable. Used by LoadMusicStream and CheckMusicFile. Depends on
-// libsndfile and POSIX file calls.
-#include "platform/desktop/audio_internal.h"
-#include "platform/platform.h"
+// The desktop's music decoder: refuse what is not a regular file before libsndfile sees it (a
+// FIFO must not block the show), then let libsndfile read it through our own callbacks. The
+// header checks around it are shared (platform/audio/music_file.cpp). Depends on libsndfile and
+// POSIX file calls.
+#include "platform/audio/audio_internal.h"
 
 #include <fcntl.h>
+#include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
-static bool Refuse(char *why, int whySize, const char *cause)
+// libsndfile keeps this record's address, so it stays where it was opened until closed.
+struct MusicDecoder {
+    int fd;  // ours alone: libsndfile never opens or closes it
+    SNDFILE *file;
+};
+
+static void Refuse(char *why, int whySize, const char *cause)
 {
     if (why && whySize > 0) snprintf(why, (size_t)whySize, "%s", cause);
-    return false;
 }
 
 // Opening with O_NONBLOCK returns at once even for a FIFO with no writer; fstat then tells
@@ -48,9 +52,24 @@ static int OpenRegularFile(const char *fileName, char *why, int whySize)
     return fd;
 }
 
+MusicDecoder *OpenMusicDecoder(const char *fileName, char *why, int whySize)
+{
+    MusicDecoder *decoder = new (std::nothrow) MusicDecoder{ -1, nullptr };
+    if (!decoder) {
+        Refuse(why, whySize, "out of memory");
+        return nullptr;
+    }
+    decoder->fd = OpenRegularFile(fileName, why, whySize);
+    if (decoder->fd < 0) {
+        delete decoder;
+        return nullptr;
+    }
+    return decoder;
+}
+
 // libsndfile 1.2.0 closes a descriptor handed to sf_open_fd when the header is bad, whatever
 // close_desc says; reading through callbacks keeps the descriptor plainly ours.
-static int Descriptor(void *user) { return *(const int *)user; }
+static int Descriptor(void *user) { return ((const MusicDecoder *)user)->fd; }
 
 static sf_count_t FileLength(void *user)
 {
@@ -79,142 +98,39 @@ static sf_count_t FileWrite(const void *, sf_count_t, void *) { return 0; }
 
 static sf_count_t FileTell(void *user) { return (sf_count_t)lseek(Descriptor(user), 0, SEEK_CUR); }
 
-//------------------------------------------------------------------------------------------------
-// The RIFF header read apart from libsndfile, to name the cause of a refusal plainly ("Internal
-// error : SF_INFO struct incomplete." is what libsndfile says of 0 Hz) and to notice a data
-// chunk longer than the file.
-//------------------------------------------------------------------------------------------------
-struct WavHeader {
-    bool hasFmt;
-    int channels;
-    int64_t sampleRate;
-    bool hasData;
-    int64_t dataOffset;   // where the samples start
-    int64_t dataClaimed;  // bytes the data chunk says it holds
-};
+int64_t MusicDecoderFileSize(MusicDecoder *decoder) { return (int64_t)FileLength(decoder); }
 
-static uint32_t Le32(const unsigned char *b) { return b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24; }
-
-static WavHeader PeekWavHeader(int fd, int64_t fileSize)
+int64_t MusicDecoderPeek(MusicDecoder *decoder, void *buffer, int64_t count, int64_t offset)
 {
-    WavHeader header{};
-    unsigned char b[16];
-    if (pread(fd, b, 12, 0) != 12 || memcmp(b, "RIFF", 4) != 0 || memcmp(b + 8, "WAVE", 4) != 0) return header;
-    int64_t at = 12;
-    for (int chunk = 0; chunk < 64 && at + 8 <= fileSize; chunk++) {  // a bound, not a format limit
-        const ssize_t got = pread(fd, b, sizeof b, (off_t)at);
-        if (got < 8) break;
-        const int64_t size = Le32(b + 4);
-        if (memcmp(b, "fmt ", 4) == 0 && got == (ssize_t)sizeof b && size >= 8) {
-            header.hasFmt = true;
-            header.channels = b[10] | b[11] << 8;
-            header.sampleRate = Le32(b + 12);
-        } else if (memcmp(b, "data", 4) == 0) {
-            header.hasData = true;
-            header.dataOffset = at + 8;
-            header.dataClaimed = size;
-            break;
-        }
-        at += 8 + size + (size & 1);  // chunks are padded to even sizes
-    }
-    return header;
+    return (int64_t)pread(decoder->fd, buffer, (size_t)count, (off_t)offset);
 }
 
-// The same limits OpenMusicFile applies to what libsndfile reports.
-static void FormatCause(int channels, int64_t sampleRate, char *cause, size_t size)
+bool StartMusicDecoder(MusicDecoder *decoder, MusicFormat *format, char *cause, int causeSize)
 {
-    if (channels < 1 || channels > MUSIC_MAX_CHANNELS)
-        snprintf(cause, size, "unsupported channel count %d", channels);
-    else if (sampleRate < 1 || sampleRate > MUSIC_MAX_RATE)
-        snprintf(cause, size, "unsupported sample rate %lld", (long long)sampleRate);
-}
-
-bool OpenMusicFile(const char *fileName, MusicFile *out, char *why, int whySize)
-{
-    *out = MusicFile{};
-    out->fd = -1;
-    if (!fileName || fileName[0] == '\0') return Refuse(why, whySize, "no file name");
-    out->fd = OpenRegularFile(fileName, why, whySize);
-    if (out->fd < 0) return false;
-
-    const int64_t fileSize = FileLength(&out->fd);
-    const WavHeader header = PeekWavHeader(out->fd, fileSize);
-    char cause[96] = "";
-    if (header.hasFmt) FormatCause(header.channels, header.sampleRate, cause, sizeof cause);
     SF_VIRTUAL_IO io = { FileLength, FileSeek, FileRead, FileWrite, FileTell };
     SF_INFO info{};
-    if (cause[0] == '\0') {
-        out->file = sf_open_virtual(&io, SFM_READ, &info, &out->fd);
-        if (!out->file) snprintf(cause, sizeof cause, "%s", sf_strerror(nullptr));
-        else FormatCause(info.channels, info.samplerate, cause, sizeof cause);
+    decoder->file = sf_open_virtual(&io, SFM_READ, &info, decoder);
+    if (!decoder->file) {
+        Refuse(cause, causeSize, sf_strerror(nullptr));
+        return false;
     }
-    if (cause[0] == '\0' && info.frames < 1)
-        snprintf(cause, sizeof cause, "no audio frames");
-    else if (cause[0] == '\0' && info.frames > (sf_count_t)UINT_MAX)
-        snprintf(cause, sizeof cause, "too long (%lld frames)", (long long)info.frames);
-    if (cause[0] != '\0') {
-        CloseMusicFile(out);
-        return Refuse(why, whySize, cause);
-    }
-    out->frames = (int64_t)info.frames;
-    out->sampleRate = info.samplerate;
-    out->channels = info.channels;
-    if (header.hasData && header.dataClaimed > fileSize - header.dataOffset) {
-        out->dataClaimed = header.dataClaimed;
-        out->dataPresent = fileSize - header.dataOffset;
-    }
+    *format = MusicFormat{ (int64_t)info.frames, info.samplerate, info.channels };
     return true;
 }
 
-MusicFile MadeMusicSource(MusicSamples samples)
+int64_t DecodeMusicFrames(MusicDecoder *decoder, float *out, int64_t frames)
 {
-    MusicFile source{};
-    source.fd = -1;
-    source.made = samples;
-    source.frames = (int64_t)samples.frameCount;
-    source.sampleRate = (int)samples.sampleRate;
-    source.channels = (int)samples.channels;
-    return source;
+    return (int64_t)sf_readf_float(decoder->file, out, (sf_count_t)frames);
 }
 
-int64_t MusicFramesReady(const MusicFile *file)
+bool SeekMusicDecoder(MusicDecoder *decoder, int64_t frame)
 {
-    if (!file->made.samples) return file->frames;
-    return std::min((int64_t)file->made.framesMade(file->made.maker), file->frames);
+    return sf_seek(decoder->file, (sf_count_t)frame, SEEK_SET) >= 0;
 }
 
-int64_t ReadMusicFrames(MusicFile *file, float *out, int64_t frames)
+void CloseMusicDecoder(MusicDecoder *decoder)
 {
-    if (!file->made.samples) return (int64_t)sf_readf_float(file->file, out, (sf_count_t)frames);
-    const int64_t count = std::max((int64_t)0, std::min(frames, MusicFramesReady(file) - file->madeAt));
-    const short *from = file->made.samples + file->madeAt * file->channels;
-    for (int64_t i = 0; i < count * file->channels; i++) out[i] = MusicSampleToFloat(from[i]);
-    file->madeAt += count;
-    return count;
-}
-
-bool SeekMusicFile(MusicFile *file, int64_t frame)
-{
-    if (file->made.samples) {
-        file->madeAt = std::clamp(frame, (int64_t)0, file->frames);
-        return true;
-    }
-    return sf_seek(file->file, (sf_count_t)frame, SEEK_SET) >= 0;
-}
-
-void CloseMusicFile(MusicFile *file)
-{
-    if (file->file) sf_close(file->file);
-    if (file->fd >= 0) close(file->fd);
-    *file = MusicFile{};
-    file->fd = -1;
-}
-
-bool CheckMusicFile(const char *fileName, char *why, int whySize)
-{
-    MusicFile file;
-    if (!OpenMusicFile(fileName, &file, why, whySize)) return false;
-    CloseMusicFile(&file);
-    if (why && whySize > 0) why[0] = '\0';
-    return true;
+    if (decoder->file) sf_close(decoder->file);
+    if (decoder->fd >= 0) close(decoder->fd);
+    delete decoder;
 }

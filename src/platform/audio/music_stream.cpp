@@ -1,9 +1,10 @@
-// Music streams: libsndfile decodes on the main thread (UpdateMusicStream), or made samples are
-// read there as far as they are made; SDL_AudioStream converts to the device's rate and channels,
-// and the result waits in a ring for the device callback. The play position is what the callback handed over, smoothed between callbacks;
-// without a device, or once it is lost, the high-resolution timer stands in. Depends on SDL2 and
-// libsndfile.
-#include "platform/desktop/audio_internal.h"
+// Music streams: the platform's decoder runs on the main thread (UpdateMusicStream), or made
+// samples are read there as far as they are made; the platform's converter takes them to the
+// device's rate and channels, and the result waits in a ring for the device callback. The play
+// position is what the callback handed over, smoothed between callbacks; without a device, or
+// once it is lost, the high-resolution timer stands in. Depends only on the seams of
+// audio_internal.h.
+#include "platform/audio/audio_internal.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@ static void FollowDevice(MusicContext *music);
 static void FreeContext(MusicContext *music)
 {
     DetachStream(music);  // the callback no longer sees it after this
-    if (music->converter) SDL_FreeAudioStream(music->converter);
+    if (music->converter) FreeMusicConverter(music->converter);
     delete[] music->readBuffer;
     delete[] music->ring.samples;
     CloseMusicFile(&music->source);
@@ -29,14 +30,14 @@ static bool PrepareDevicePath(MusicContext *music, const char **cause)
 {
     const int channels = AudioDeviceChannels();
     music->deviceRate = AudioDeviceRate();
-    music->converter = SDL_NewAudioStream(AUDIO_F32SYS, (Uint8)music->source.channels, music->source.sampleRate,
-                                          AUDIO_F32SYS, (Uint8)channels, music->deviceRate);
+    music->converter = NewMusicConverter(music->source.channels, music->source.sampleRate, channels,
+                                         music->deviceRate, cause);
     music->readBuffer = new (std::nothrow) float[(size_t)MUSIC_READ_FRAMES * (size_t)music->source.channels];
     music->ring.capacityFrames = AudioRingFrames();
     music->ring.channels = channels;
     music->ring.samples = new (std::nothrow) float[(size_t)music->ring.capacityFrames * (size_t)channels];
-    if (!music->converter) *cause = SDL_GetError();
-    else if (!music->readBuffer || !music->ring.samples) *cause = "out of memory";
+    if (!music->converter) return false;
+    if (!music->readBuffer || !music->ring.samples) *cause = "out of memory";
     else if (!AttachStream(music)) *cause = "too many music streams";
     return *cause == nullptr;
 }
@@ -69,7 +70,6 @@ Music LoadMusicStream(const char *fileName)
     const char *name = fileName ? fileName : "";
     MusicContext *music = new (std::nothrow) MusicContext{};
     char why[128] = "out of memory";
-    // The file is opened in place: libsndfile keeps the address of music->source.
     if (!music || !OpenMusicFile(fileName, &music->source, why, (int)sizeof why)) {
         TraceLog(LOG_WARNING, "FILEIO: [%s] Music file could not be opened: %s", name, why);
         delete music;
@@ -136,8 +136,7 @@ static bool DecodeChunk(MusicContext *music)
     if (got > 0) {
         music->framesSinceRewind += got;
         music->framesDecoded += got;
-        const int bytes = (int)got * source.channels * (int)sizeof(float);
-        if (SDL_AudioStreamPut(music->converter, music->readBuffer, bytes) == 0) return true;
+        if (ConverterPut(music->converter, music->readBuffer, (int)got)) return true;
     } else if (music->looping && music->framesSinceRewind > 0 && SeekMusicFile(&source, 0)) {
         music->framesSinceRewind = 0;  // the converter runs on across the seam
         return true;
@@ -148,15 +147,15 @@ static bool DecodeChunk(MusicContext *music)
     return true;
 }
 
-// SDL 2.26's resampler holds back its last few hundred frames and SDL_AudioStreamFlush does not
-// release them, so push silence through until the ring holds the whole play, then cut there.
+// A resampler holds back its last few frames (SDL 2.26's a few hundred, and SDL_AudioStreamFlush
+// does not release them), so push silence through until the ring holds the whole play, then cut
+// there.
 static bool FeedSilence(MusicContext *music)
 {
     if (music->silenceFed >= music->source.sampleRate) return false;  // a second is far past any filter
     const int frames = MUSIC_READ_FRAMES;
     std::fill_n(music->readBuffer, (size_t)frames * (size_t)music->source.channels, 0.0f);
-    const int bytes = frames * music->source.channels * (int)sizeof(float);
-    if (SDL_AudioStreamPut(music->converter, music->readBuffer, bytes) != 0) return false;
+    if (!ConverterPut(music->converter, music->readBuffer, frames)) return false;
     music->silenceFed += frames;
     return true;
 }
@@ -164,7 +163,6 @@ static bool FeedSilence(MusicContext *music)
 // Fills the ring until it is full, or until it holds `upTo` frames written since its reset.
 static void FillRing(MusicContext *music, uint64_t upTo = UINT64_MAX)
 {
-    const int frameBytes = (int)sizeof(float) * music->ring.channels;
     while (!music->producerDone.load(std::memory_order_relaxed)) {
         const uint64_t written = music->ring.writeFrames.load(std::memory_order_relaxed);
         if (written >= upTo) return;
@@ -180,12 +178,12 @@ static void FillRing(MusicContext *music, uint64_t upTo = UINT64_MAX)
         float *span = RingWriteSpan(music->ring, &space);
         if (space == 0) return;
         wanted = std::min(wanted, (uint64_t)space);
-        const int ready = SDL_AudioStreamAvailable(music->converter) / frameBytes;
+        const int ready = ConverterAvailable(music->converter);
         if (ready > 0) {
             const int frames = (int)std::min((uint64_t)ready, wanted);
-            const int got = SDL_AudioStreamGet(music->converter, span, frames * frameBytes);
+            const int got = ConverterGet(music->converter, span, frames);
             if (got <= 0) FinishProducing(music);
-            else RingCommit(music->ring, (uint32_t)(got / frameBytes));
+            else RingCommit(music->ring, (uint32_t)got);
         } else if (!music->fileEnded) {
             if (!DecodeChunk(music)) return;
         } else if (!FeedSilence(music)) {
@@ -204,7 +202,7 @@ static void ResetPlayback(MusicContext *music)
     music->producerDone.store(false, std::memory_order_relaxed);
     RingReset(music->ring);
     music->consumed = 0;
-    PublishClock(music->clock, ClockSample{ 0, 0, SDL_GetPerformanceCounter() });
+    PublishClock(music->clock, ClockSample{ 0, 0, AudioCounter(), 0 });
 }
 
 static void Rewind(MusicContext *music)
@@ -217,7 +215,7 @@ static void Rewind(MusicContext *music)
     }
     WithDeviceLocked(ResetPlayback, music);
     SeekMusicFile(&music->source, 0);
-    SDL_AudioStreamClear(music->converter);
+    ConverterClear(music->converter);
     music->framesSinceRewind = 0;
     music->framesDecoded = 0;
     music->fileEnded = false;
@@ -235,8 +233,8 @@ static void WaitForRingOfMade(MusicContext *music)
     const MusicFile &source = music->source;
     const double ringFrames = (double)music->ring.capacityFrames * source.sampleRate / music->deviceRate;
     const int64_t wanted = std::min(source.frames, (int64_t)ringFrames);
-    const uint64_t until = SDL_GetTicks64() + MADE_PRIME_WAIT_MS;
-    while (MusicFramesReady(&source) < wanted && SDL_GetTicks64() < until) SDL_Delay(1);
+    const uint64_t until = AudioMilliseconds() + MADE_PRIME_WAIT_MS;
+    while (MusicFramesReady(&source) < wanted && AudioMilliseconds() < until) AudioSleep(1);
 }
 
 void PlayMusicStream(Music music)
@@ -246,7 +244,7 @@ void PlayMusicStream(Music music)
     context->looping = music.looping;
     Rewind(context);
     if (!context->silent && context->source.made.samples) WaitForRingOfMade(context);
-    if (context->silent) context->silentStart = SDL_GetPerformanceCounter();
+    if (context->silent) context->silentStart = AudioCounter();
     else FillRing(context);  // a full ring before the callback starts taking from it
     context->state.store(MUSIC_PLAYING, std::memory_order_release);
 }
@@ -279,7 +277,7 @@ static void RestartAt(MusicContext *music)
     music->producerDone.store(false, std::memory_order_relaxed);
     RingReset(music->ring);
     music->consumed = seekDeviceFrames;
-    PublishClock(music->clock, ClockSample{ seekDeviceFrames, seekDeviceFrames, SDL_GetPerformanceCounter() });
+    PublishClock(music->clock, ClockSample{ seekDeviceFrames, seekDeviceFrames, AudioCounter(), 0 });
     FillRing(music, RESTART_PRIME_FRAMES);
     music->state.store(MUSIC_PLAYING, std::memory_order_release);
 }
@@ -291,7 +289,7 @@ static void RestartDeviceAt(MusicContext *context, int64_t frame)
     const double seconds = (double)frame / (double)source.sampleRate;
     seekDeviceFrames = (uint64_t)std::llround(seconds * (double)context->deviceRate);
     SeekMusicFile(&source, frame);
-    SDL_AudioStreamClear(context->converter);
+    ConverterClear(context->converter);
     context->framesSinceRewind = frame;
     context->framesDecoded = 0;  // counts toward ringTarget, and the ring starts empty
     context->fileEnded = false;
@@ -310,8 +308,8 @@ static int64_t FrameAt(const MusicContext *context, double seconds)
 // The silent clock reads `seconds` now.
 static void SetSilentClock(MusicContext *context, double seconds)
 {
-    const double ticks = seconds * (double)SDL_GetPerformanceFrequency();
-    context->silentStart = SDL_GetPerformanceCounter() - (uint64_t)ticks;  // wraps harmlessly
+    const double ticks = seconds * (double)AudioCounterFrequency();
+    context->silentStart = AudioCounter() - (uint64_t)ticks;  // wraps harmlessly
 }
 
 void SeekMusicStream(Music music, float position)
@@ -365,14 +363,18 @@ void SetMusicVolume(Music music, float volume)
 //------------------------------------------------------------------------------------------------
 static double SilentSeconds(MusicContext *music)
 {
-    double elapsed = (double)(SDL_GetPerformanceCounter() - music->silentStart) /
-                     (double)SDL_GetPerformanceFrequency();
-    // Made samples not there yet: the clock holds at the last one made, as a device would.
+    double elapsed = (double)(AudioCounter() - music->silentStart) /
+                     (double)AudioCounterFrequency();
+    // Made samples not there yet: the clock holds at the last one made, as a device would, or
+    // where a seek put it ahead of them, until they are made that far.
     const int64_t ready = MusicFramesReady(&music->source);
     const double madeSeconds = (double)ready / (double)music->source.sampleRate;
     if (ready < music->source.frames && elapsed > madeSeconds) {
-        SetSilentClock(music, madeSeconds);
-        elapsed = madeSeconds;
+        const double holdAt = std::max(madeSeconds, music->floorSeconds);
+        if (elapsed > holdAt) {
+            SetSilentClock(music, holdAt);
+            elapsed = holdAt;
+        }
     }
     if (!music->looping && elapsed >= music->endSeconds) {
         music->state.store(MUSIC_ENDED, std::memory_order_relaxed);
@@ -381,13 +383,28 @@ static double SilentSeconds(MusicContext *music)
     return elapsed;
 }
 
+static float audioDelay;  // SetAudioDelay; main thread only
+
+float GetAudioOutputLatency(void)
+{
+    return AudioDeviceOpen() ? (float)ReportedLatencyFrames() / (float)AudioDeviceRate() : 0.0f;
+}
+
+void SetAudioDelay(float seconds)
+{
+    if (seconds != seconds) return;  // NaN: keep what was set
+    audioDelay = std::clamp(seconds, -AUDIO_DELAY_LIMIT, AUDIO_DELAY_LIMIT);
+}
+
+float GetAudioDelay(void) { return audioDelay; }
+
 static double DeviceSeconds(MusicContext *music, int state)
 {
     // The state was read first: an ended stream's clock already holds its last handover.
     const ClockSample sample = ReadClock(music->clock);
-    const double frames = SmoothFrames(sample, SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency(),
-                                       music->deviceRate);
-    const double seconds = frames / (double)music->deviceRate;
+    const double frames = HeardFrames(sample, AudioCounter(), AudioCounterFrequency(), music->deviceRate);
+    // What the viewer says comes later is not heard yet either.
+    const double seconds = frames / (double)music->deviceRate - (double)audioDelay;
     if (music->looping) return seconds;
     // Resampling may leave the count a frame or two off the file's length: end exactly on it.
     if (state == MUSIC_ENDED && frames >= (double)sample.framesAfter) return music->endSeconds;

@@ -1,17 +1,15 @@
-// Internal to the desktop audio: the device, the music streams it plays, and the pieces they
-// share (ring, play clock, file checks). Depends on SDL2 and libsndfile; only the audio files of
-// platform/desktop and their tests include it.
+// Internal to the audio of the platforms with a device of their own (the desktop's, Windows'):
+// the music streams, and the pieces they share (ring, play clock, file checks), written once.
+// Each such platform provides the seams below: the decoder, the converter, the device and the
+// time source. Only those platforms' audio files and their tests include it.
 //
 // Threads: the main thread decodes (UpdateMusicStream) into each stream's ring; the device
-// callback on SDL's audio thread mixes the rings and counts the frames it hands over. They
+// callback on the output's thread mixes the rings and counts the frames it hands over. They
 // share only atomics; the main thread locks the device just to restart or detach a stream.
 #pragma once
 
-#include "platform/desktop/audio_ring.h"
+#include "platform/audio/audio_ring.h"
 #include "platform/platform.h"
-
-#include <SDL.h>
-#include <sndfile.h>
 
 #include <atomic>
 #include <cstdint>
@@ -20,10 +18,10 @@
 // Tunables
 //------------------------------------------------------------------------------------------------
 constexpr int AUDIO_DEVICE_RATE = 44100;          // asked of the device; it may pick another rate
-constexpr int AUDIO_DEVICE_CHANNELS = 2;          // stereo; SDL converts if the device differs
+constexpr int AUDIO_DEVICE_CHANNELS = 2;          // stereo; the output converts if the device differs
 constexpr int AUDIO_DEVICE_BUFFER_FRAMES = 1024;  // one callback, about 23 ms at 44.1 kHz
 constexpr int AUDIO_MAX_STREAMS = 4;              // music streams mixed at once
-constexpr int MUSIC_READ_FRAMES = 4096;           // frames decoded per libsndfile read
+constexpr int MUSIC_READ_FRAMES = 4096;           // frames decoded per read
 constexpr int MUSIC_MAX_CHANNELS = 8;             // refuse more
 constexpr int MUSIC_MAX_RATE = 384000;            // refuse higher sample rates as broken headers
 
@@ -34,6 +32,8 @@ struct ClockSample {
     uint64_t framesBefore;  // device frames consumed before the last callback
     uint64_t framesAfter;   // ... and after it: the frames handed to the device so far
     uint64_t stamp;         // performance counter when that callback ran
+    uint64_t latencyFrames;  // of the frames handed over by `stamp`, those the output still
+                             // held then (not yet heard), as it reports; 0 when it reports nothing
 };
 
 // A sequence lock: the callback is the only writer, the reader retries while a write is open.
@@ -42,6 +42,7 @@ struct PlayClock {
     std::atomic<uint64_t> framesBefore;
     std::atomic<uint64_t> framesAfter;
     std::atomic<uint64_t> stamp;
+    std::atomic<uint64_t> latencyFrames;
 };
 
 void PublishClock(PlayClock &clock, ClockSample sample);  // callback side (or under the device lock)
@@ -50,17 +51,20 @@ ClockSample ReadClock(const PlayClock &clock);             // main thread
 // Device frames heard by `now`: the frames before the last callback plus the time since it,
 // never past the frames handed over. Moves smoothly between callbacks.
 double SmoothFrames(ClockSample sample, uint64_t now, uint64_t ticksPerSecond, int rate);
+// Device frames heard by `now` where the output reports what it holds (latencyFrames); with
+// nothing reported, SmoothFrames.
+double HeardFrames(ClockSample sample, uint64_t now, uint64_t ticksPerSecond, int rate);
 
 //------------------------------------------------------------------------------------------------
-// Music streams
+// Music sources: a file or made samples
 //------------------------------------------------------------------------------------------------
-enum MusicState { MUSIC_STOPPED = 0, MUSIC_PLAYING, MUSIC_ENDED, MUSIC_PAUSED };
+// The platform's decoder of one open file (libsndfile on the desktop, the WAV reader on
+// Windows); opaque here.
+struct MusicDecoder;
 
-// libsndfile reads through our own callbacks on `fd` and keeps this record's address, so it
-// stays where it was opened until CloseMusicFile. Or samples made while they play (file null).
+// A file being decoded, or samples made while they play (decoder null).
 struct MusicFile {
-    SNDFILE *file;
-    int fd;             // ours alone: libsndfile never opens or closes it
+    MusicDecoder *decoder;
     MusicSamples made;  // samples null for a file
     int64_t madeAt;     // the next made frame to read
     int64_t frames;
@@ -83,6 +87,73 @@ int64_t MusicFramesReady(const MusicFile *file);
 int64_t ReadMusicFrames(MusicFile *file, float *out, int64_t frames);
 bool SeekMusicFile(MusicFile *file, int64_t frame);
 
+//------------------------------------------------------------------------------------------------
+// The WAV header read apart from the decoder, to name the cause of a refusal plainly and to
+// notice a data chunk longer than the file
+//------------------------------------------------------------------------------------------------
+struct WavHeader {
+    bool hasFmt;
+    int channels;
+    int64_t sampleRate;
+    bool hasData;
+    int64_t dataOffset;   // where the samples start
+    int64_t dataClaimed;  // bytes the data chunk says it holds
+};
+
+WavHeader PeekWavHeader(MusicDecoder *decoder, int64_t fileSize);
+// The limits OpenMusicFile applies to what a header or the decoder reports: writes the cause
+// into `cause`, or leaves it untouched when channels and rate are playable.
+void FormatCause(int channels, int64_t sampleRate, char *cause, size_t size);
+
+//------------------------------------------------------------------------------------------------
+// Seam: the decoder (desktop: libsndfile; Windows: wav_reader.h on a CreateFileW handle)
+//------------------------------------------------------------------------------------------------
+struct MusicFormat {
+    int64_t frames;
+    int sampleRate;
+    int channels;
+};
+
+// Opens fileName for reading if it is a regular file, without blocking on a FIFO or a device;
+// null with the cause in why otherwise.
+MusicDecoder *OpenMusicDecoder(const char *fileName, char *why, int whySize);
+int64_t MusicDecoderFileSize(MusicDecoder *decoder);
+// Raw bytes of the file at `offset`, for PeekWavHeader; returns how many it read.
+int64_t MusicDecoderPeek(MusicDecoder *decoder, void *buffer, int64_t count, int64_t offset);
+// Reads the header: false with the decoder's cause when it cannot decode the file.
+bool StartMusicDecoder(MusicDecoder *decoder, MusicFormat *format, char *cause, int causeSize);
+int64_t DecodeMusicFrames(MusicDecoder *decoder, float *out, int64_t frames);
+bool SeekMusicDecoder(MusicDecoder *decoder, int64_t frame);
+void CloseMusicDecoder(MusicDecoder *decoder);
+
+//------------------------------------------------------------------------------------------------
+// Seam: the converter of a file's rate and channels to the device's (desktop: SDL_AudioStream;
+// Windows: resampler.h)
+//------------------------------------------------------------------------------------------------
+struct MusicConverter;
+
+// Null with the cause in *cause when it cannot be made.
+MusicConverter *NewMusicConverter(int channels, int rate, int deviceChannels, int deviceRate, const char **cause);
+void FreeMusicConverter(MusicConverter *converter);
+bool ConverterPut(MusicConverter *converter, const float *samples, int frames);  // false on failure
+int ConverterAvailable(MusicConverter *converter);                               // device frames ready
+// Up to `frames` device frames into out; how many it gave, or -1 on failure.
+int ConverterGet(MusicConverter *converter, float *out, int frames);
+void ConverterClear(MusicConverter *converter);
+
+//------------------------------------------------------------------------------------------------
+// Seam: the time source (desktop: SDL's performance counter; Windows: QueryPerformanceCounter)
+//------------------------------------------------------------------------------------------------
+uint64_t AudioCounter(void);
+uint64_t AudioCounterFrequency(void);
+uint64_t AudioMilliseconds(void);
+void AudioSleep(uint32_t milliseconds);
+
+//------------------------------------------------------------------------------------------------
+// Music streams
+//------------------------------------------------------------------------------------------------
+enum MusicState { MUSIC_STOPPED = 0, MUSIC_PLAYING, MUSIC_ENDED, MUSIC_PAUSED };
+
 struct MusicContext {
     MusicFile source;
     char name[128];            // the file name, for the log
@@ -91,7 +162,7 @@ struct MusicContext {
     bool looping;              // copied from the Music by Play and Update (it is passed by value)
 
     // Device path: decode -> converter (file rate/channels to the device's) -> ring -> callback.
-    SDL_AudioStream *converter;
+    MusicConverter *converter;
     float *readBuffer;         // MUSIC_READ_FRAMES * channels of the file
     AudioRing ring;            // in device frames
     int deviceRate;
@@ -115,7 +186,7 @@ struct MusicContext {
 };
 
 //------------------------------------------------------------------------------------------------
-// Device
+// Seam: the device (desktop: SDL's audio; Windows: WASAPI)
 //------------------------------------------------------------------------------------------------
 bool AudioDeviceOpen(void);      // a real device is playing (not the silent clock)
 int AudioDeviceRate(void);
@@ -130,14 +201,19 @@ void DetachStream(MusicContext *music);
 // WARNING. The streams then carry on with the silent clock.
 bool AudioDeviceLost(void);
 
-// For tests and the fuzzer: a device with no SDL behind it, whose callback is whoever calls
-// MixStream; and a loss as SDL would report it (the real device stops calling back).
+// For tests and the fuzzer: a device with no output behind it, whose callback is whoever calls
+// MixStream; and a loss as the output would report it (the real device stops calling back).
 void OpenFakeAudioDevice(int rate, int channels);
 void SimulateAudioDeviceLoss(void);
 
 // Runs `reset` with the callback held off, so a stream's ring and counters can be rewound.
 void WithDeviceLocked(void (*reset)(MusicContext *), MusicContext *music);
 
-// The callback's work for one stream: mixes up to `frames` from its ring into `out`, counts
+// Shared: the callback's work for one stream: mixes up to `frames` from its ring into `out`, counts
 // them, publishes the clock and ends the stream when its last frame has been handed over.
-void MixStream(MusicContext *music, float *out, uint32_t frames, uint64_t now);
+// latencyFrames: what the output still holds, these frames included, as it reports at `now`.
+void MixStream(MusicContext *music, float *out, uint32_t frames, uint64_t now, uint64_t latencyFrames = 0);
+// Shared: the latency the device last reported to MixStream, in its frames.
+uint64_t ReportedLatencyFrames(void);
+// Shared: the ring size for a device at `rate`, a power of two of at least a second.
+uint32_t RingFramesFor(int rate);

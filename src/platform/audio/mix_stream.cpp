@@ -1,0 +1,31 @@
+// The device callback's work for one stream, the same whatever the output: take from its ring,
+// count, publish the clock, end the stream after its last frame. No locks, no allocation.
+#include "platform/audio/audio_internal.h"
+
+static std::atomic<uint64_t> reportedLatency;  // the device's, whichever stream published last
+
+uint64_t ReportedLatencyFrames(void) { return reportedLatency.load(std::memory_order_relaxed); }
+
+void MixStream(MusicContext *music, float *out, uint32_t frames, uint64_t now, uint64_t latencyFrames)
+{
+    reportedLatency.store(latencyFrames, std::memory_order_relaxed);
+    if (music->state.load(std::memory_order_acquire) != MUSIC_PLAYING) return;
+    // Read before the ring: once the producer is done, every frame it wrote is visible below.
+    const bool producerDone = music->producerDone.load(std::memory_order_acquire);
+    const uint32_t taken = RingMixInto(music->ring, out, frames, music->volume.load(std::memory_order_relaxed));
+    const uint64_t before = music->consumed;
+    music->consumed = before + taken;
+    PublishClock(music->clock, ClockSample{ before, music->consumed, now, latencyFrames });
+    if (producerDone && music->ring.readFrames.load(std::memory_order_relaxed) ==
+                            music->ring.writeFrames.load(std::memory_order_relaxed)) {
+        music->state.store(MUSIC_ENDED, std::memory_order_release);
+    }
+}
+
+uint32_t RingFramesFor(int rate)
+{
+    // At least a second: UpdateMusicStream may be late by many frames without a gap.
+    uint32_t frames = 4096;
+    while (frames < (uint32_t)rate) frames *= 2;
+    return frames;
+}
