@@ -24,11 +24,15 @@ struct AudioDevice {
 };
 
 static AudioDevice device;
+// Apart from the device: the viewer's delay outlives a device closed and opened again.
+static std::atomic<float> audioDelay{ 0.0f };
+static std::atomic<float> outputLatency{ 0.0f };  // seconds, as the output last reported them
+static uint64_t fakeTime;                          // SetFakeAudioTime; 0: the real counter
 
 //------------------------------------------------------------------------------------------------
 // Callback (SDL's audio thread): no locks of ours, no allocation
 //------------------------------------------------------------------------------------------------
-void MixStream(MusicContext *music, float *out, uint32_t frames, uint64_t now)
+void MixStream(MusicContext *music, float *out, uint32_t frames, uint64_t now, uint64_t latencyFrames)
 {
     if (music->state.load(std::memory_order_acquire) != MUSIC_PLAYING) return;
     // Read before the ring: once the producer is done, every frame it wrote is visible below.
@@ -36,7 +40,10 @@ void MixStream(MusicContext *music, float *out, uint32_t frames, uint64_t now)
     const uint32_t taken = RingMixInto(music->ring, out, frames, music->volume.load(std::memory_order_relaxed));
     const uint64_t before = music->consumed;
     music->consumed = before + taken;
-    PublishClock(music->clock, ClockSample{ before, music->consumed, now });
+    // A ring that ran short left silence after its last frame: that much less of it is held.
+    const uint64_t silence = frames - taken;
+    const uint64_t held = latencyFrames > silence ? latencyFrames - silence : 0;
+    PublishClock(music->clock, ClockSample{ before, music->consumed, now, held });
     if (producerDone && music->ring.readFrames.load(std::memory_order_relaxed) ==
                             music->ring.writeFrames.load(std::memory_order_relaxed)) {
         music->state.store(MUSIC_ENDED, std::memory_order_release);
@@ -156,7 +163,21 @@ void OpenFakeAudioDevice(int rate, int channels)
     device.rate = rate;
     device.channels = channels;
     device.ringFrames = RingFramesFor(rate);
+    fakeTime = 0;
 }
+
+void SetFakeAudioTime(uint64_t ticks) { fakeTime = ticks; }
+
+uint64_t AudioClockNow(void) { return fakeTime != 0 ? fakeTime : SDL_GetPerformanceCounter(); }
+
+void SetAudioDelay(float seconds) { audioDelay.store(ClampAudioDelay(seconds), std::memory_order_relaxed); }
+
+float GetAudioDelay(void) { return audioDelay.load(std::memory_order_relaxed); }
+
+double AudioDelaySeconds(void) { return (double)GetAudioDelay(); }
+
+// SDL reports nothing of its output's latency: 0 until an output that does reports it.
+float GetAudioOutputLatency(void) { return AudioDeviceOpen() ? outputLatency.load(std::memory_order_relaxed) : 0.0f; }
 
 void SimulateAudioDeviceLoss(void)
 {
