@@ -52,8 +52,8 @@ protected:
         return music;
     }
     // Plays on to `until`: a callback when one is due, handing over a buffer and reporting
-    // `latency` frames held, then a reading.
-    std::vector<Reading> PlayTo(Music music, double until, uint64_t latency)
+    // `latency` frames held, then a reading (unless `read` is false).
+    std::vector<Reading> PlayTo(Music music, double until, uint64_t latency, bool read = true)
     {
         std::vector<Reading> readings;
         for (double t = now; t <= until + 1e-9; t += READ_SECONDS) {
@@ -64,7 +64,7 @@ protected:
                 MixStream((MusicContext *)music.ctxData, out, BUFFER, AudioClockNow(), latency);
                 nextCallback += CALLBACK_SECONDS;
             }
-            readings.push_back(Reading{ t, GetMusicTimePlayed(music) });
+            if (read) readings.push_back(Reading{ t, GetMusicTimePlayed(music) });
         }
         return readings;
     }
@@ -207,6 +207,28 @@ TEST_F(HeardClock, AfterASeekHoldsAtTheTargetUntilItIsHeard)
     }
 }
 
+TEST_F(HeardClock, LeadsByTheTimeAFrameTakesToReachTheScreen)
+{
+    const uint64_t LATENCY = 2400;  // 50 ms
+    Music music = Play(4.0);
+    PlayTo(music, 1.0, LATENCY);
+    const float unled = GetMusicTimePlayed(music);
+    EXPECT_NEAR(unled, Heard(1.0, LATENCY), 2e-5) << "no frame presented yet: no lead";
+    // Frames drawn from a reading and presented 12 ms later, one every 1/60 s, for 2 s.
+    std::vector<Reading> readings;
+    for (int frame = 1; frame <= 120; frame++) {
+        const double drawn = 1.0 + frame / 60.0;
+        readings.push_back(PlayTo(music, drawn, LATENCY).back());
+        PlayTo(music, readings.back().at + 0.012, LATENCY, false);
+        NoteFramePresented();
+    }
+    ExpectNeverBack(readings, unled);
+    // The clock leads by the 12 ms measured and the frame period, glided in.
+    EXPECT_NEAR(PresentLeadSeconds(), 0.012 + 1.0 / 60.0, 1e-4);
+    EXPECT_NEAR(readings.back().clock, Heard(readings.back().at, LATENCY) + PresentLeadSeconds(), 1e-4);
+    UnloadMusicStream(music);
+}
+
 TEST(HeardClockArithmetic, OutputLagBeyondTheCallbackAndTheGlide)
 {
     struct Lag { uint64_t before, after, latency; double seconds; } lags[] = {
@@ -243,4 +265,28 @@ TEST(HeardClockArithmetic, OutputLagBeyondTheCallbackAndTheGlide)
     EXPECT_NEAR(GlideLag(&glide, 0.05, 120, TICKS), 0.25 - 0.1 * std::exp(-1.0), 1e-12) << "a stamp from the past";
     NoteOutputLatency(&glide, 1960, 2440, 0, RATE);  // a report of nothing keeps the last lag
     EXPECT_NEAR(GlideLag(&glide, 0.05, 1220, TICKS), 0.25, 1e-3) << "99 % within a second";
+}
+
+TEST(HeardClockArithmetic, ThePresentLeadIsTheDrawingAndAFramePeriod)
+{
+    const uint64_t TICKS = 1000;
+    PresentLead lead{};
+    NotePresented(&lead, 50, TICKS);
+    EXPECT_EQ(PresentLeadSeconds(&lead), 0.0) << "a frame drawn from no reading";
+    NotePresentRead(&lead, 95);
+    NotePresentRead(&lead, 100);  // a second reading before the frame: the frame is drawn from it
+    NotePresented(&lead, 120, TICKS);
+    EXPECT_DOUBLE_EQ(lead.drawSeconds, 0.02) << "the first frame is taken as it is";
+    EXPECT_DOUBLE_EQ(lead.periodSeconds, 0.07);
+    EXPECT_DOUBLE_EQ(PresentLeadSeconds(&lead), 0.09);
+    NotePresentRead(&lead, 200);
+    NotePresented(&lead, 500, TICKS);
+    EXPECT_DOUBLE_EQ(PresentLeadSeconds(&lead), 0.09) << "a replay's 300 ms is not a live frame";
+    NotePresentRead(&lead, 510);
+    NotePresented(&lead, 520, TICKS);
+    EXPECT_DOUBLE_EQ(lead.drawSeconds, 0.02 + (0.01 - 0.02) * PRESENT_LEAD_WEIGHT) << "later frames are averaged in";
+    EXPECT_DOUBLE_EQ(lead.periodSeconds, 0.07 + (0.02 - 0.07) * PRESENT_LEAD_WEIGHT);
+    const double before = lead.drawSeconds;
+    NotePresented(&lead, 530, TICKS);
+    EXPECT_DOUBLE_EQ(lead.drawSeconds, before) << "each reading counts once";
 }

@@ -49,3 +49,33 @@ double HeardCapSeconds(const HeardGlide *glide, double delaySeconds)
     const double glided = glide->lag - glide->outputLag;
     return glided < delaySeconds ? glided : delaySeconds;
 }
+
+void NotePresentRead(PresentLead *lead, uint64_t now)
+{
+    lead->readAt = now;  // a frame is drawn from the last reading before it is presented
+}
+
+// Into an average over about a second of frames; the first is taken as it is.
+static void Average(double *average, bool *measured, double seconds)
+{
+    if (seconds > PRESENT_LEAD_LIMIT || seconds < 0.0) return;
+    *average = *measured ? *average + (seconds - *average) * PRESENT_LEAD_WEIGHT : seconds;
+    *measured = true;
+}
+
+void NotePresented(PresentLead *lead, uint64_t now, uint64_t ticksPerSecond)
+{
+    if (lead->presentedAt != 0 && now > lead->presentedAt) {
+        Average(&lead->periodSeconds, &lead->paced, (double)(now - lead->presentedAt) / (double)ticksPerSecond);
+    }
+    lead->presentedAt = now;
+    if (lead->readAt == 0 || now < lead->readAt) return;
+    Average(&lead->drawSeconds, &lead->measured, (double)(now - lead->readAt) / (double)ticksPerSecond);
+    lead->readAt = 0;
+}
+
+double PresentLeadSeconds(const PresentLead *lead)
+{
+    // Both or nothing: a window that has presented one frame only has no refresh to go by yet.
+    return lead->measured && lead->paced ? lead->drawSeconds + lead->periodSeconds : 0.0;
+}

@@ -40,3 +40,26 @@ double GlideLag(HeardGlide *glide, double delaySeconds, uint64_t now, uint64_t t
 // The bound for HeardFrames after GlideLag: the delay as far as the glide has taken it in, so a
 // longer delay slows the clock down as it glides rather than stopping it at once.
 double HeardCapSeconds(const HeardGlide *glide, double delaySeconds);
+
+// The picture drawn from a clock reading reaches the screen later: the frame is drawn and handed
+// to the window system (measured, from the reading to the swap's return), and is seen from the
+// display's next refresh on, a frame period later (measured between swaps). The clock leads by
+// both, averaged over about a second of frames.
+constexpr double PRESENT_LEAD_LIMIT = 0.1;   // longer: not a live frame (a seek's replay), not counted
+constexpr double PRESENT_LEAD_WEIGHT = 1.0 / 60.0;
+
+struct PresentLead {
+    double drawSeconds;    // from the reading to the swap's return
+    double periodSeconds;  // from one swap to the next
+    uint64_t readAt;       // counter at the last clock reading since a frame was presented; 0: none
+    uint64_t presentedAt;  // counter at the last swap; 0: none yet
+    bool measured;         // drawSeconds holds a measurement ...
+    bool paced;            // ... and periodSeconds
+};
+
+void NotePresentRead(PresentLead *lead, uint64_t now);
+// A frame presented at `now`: the time since the reading it was drawn from, and since the last
+// frame, go into the averages.
+void NotePresented(PresentLead *lead, uint64_t now, uint64_t ticksPerSecond);
+// The lead the clock takes.
+double PresentLeadSeconds(const PresentLead *lead);

@@ -31,6 +31,7 @@ static AudioDevice device;
 // Apart from the device: the viewer's delay outlives a device closed and opened again.
 static std::atomic<float> audioDelay{ 0.0f };
 static uint64_t fakeTime;                          // SetFakeAudioTime; 0: the real counter
+static PresentLead presentLead;                    // main thread only
 
 //------------------------------------------------------------------------------------------------
 // Callback (SDL's audio thread): no locks of ours, no allocation
@@ -160,12 +161,17 @@ void InitAudioDevice(void)
 void CloseAudioDevice(void)
 {
     if (!device.initialized) return;
+    const float latency = GetAudioOutputLatency();  // as last reported, for the log
     if (device.pulse) ClosePulseOutput();  // joins the loop's thread
     else if (device.id != 0 && !device.fake) SDL_CloseAudioDevice(device.id);  // joins the audio thread
     if (device.subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     const bool hadDevice = device.id != 0;
     device = AudioDevice{};
-    if (hadDevice) TraceLog(LOG_INFO, "AUDIO: Device closed");
+    if (hadDevice) {
+        TraceLog(LOG_INFO, "AUDIO: Device closed: output latency %.1f ms; the picture led by %.1f ms (%.1f drawing, %.1f a frame)",
+                 (double)latency * 1000.0, PresentLeadSeconds(&presentLead) * 1000.0, presentLead.drawSeconds * 1000.0,
+                 presentLead.periodSeconds * 1000.0);
+    }
 }
 
 bool IsAudioDeviceReady(void) { return AudioDeviceOpen(); }
@@ -195,6 +201,7 @@ void OpenFakeAudioDevice(int rate, int channels)
     device.channels = channels;
     device.ringFrames = RingFramesFor(rate);
     fakeTime = 0;
+    presentLead = PresentLead{};
 }
 
 void SetFakeAudioTime(uint64_t ticks) { fakeTime = ticks; }
@@ -206,6 +213,12 @@ void SetAudioDelay(float seconds) { audioDelay.store(ClampAudioDelay(seconds), s
 float GetAudioDelay(void) { return audioDelay.load(std::memory_order_relaxed); }
 
 double AudioDelaySeconds(void) { return (double)GetAudioDelay(); }
+
+void NoteMusicClockRead(void) { NotePresentRead(&presentLead, AudioClockNow()); }
+
+void NoteFramePresented(void) { NotePresented(&presentLead, AudioClockNow(), SDL_GetPerformanceFrequency()); }
+
+double PresentLeadSeconds(void) { return PresentLeadSeconds(&presentLead); }
 
 // SDL reports nothing of its output's latency.
 float GetAudioOutputLatency(void) { return device.pulse && AudioDeviceOpen() ? PulseOutputLatency() : 0.0f; }

@@ -148,6 +148,12 @@ void SetFakeAudioTime(uint64_t ticks);
 uint64_t AudioClockNow(void);
 // The viewer's delay in seconds (SetAudioDelay), read by the clock.
 double AudioDelaySeconds(void);
+// The picture's own lag (heard_clock.h): the music's clock is read (main thread) ...
+void NoteMusicClockRead(void);
+// ... and a live window's frame presented (EndDrawing, after the swap); the clock leads by the
+// average time between the two.
+void NoteFramePresented(void);
+double PresentLeadSeconds(void);
 
 // Runs `reset` with the callback held off, so a stream's ring and counters can be rewound.
 void WithDeviceLocked(void (*reset)(MusicContext *), MusicContext *music);

@@ -341,7 +341,7 @@ void PauseMusicStream(Music music)
     if (!context || context->state.load(std::memory_order_acquire) != MUSIC_PLAYING) return;
     // Held at what is heard now, to the file's sample: resuming starts there, so the frames the
     // device had been given but not yet played are heard again rather than skipped.
-    const double heard = (double)GetMusicTimePlayed(music);
+    const double heard = (double)GetMusicTimePlayed(music) - (context->silent ? 0.0 : PresentLeadSeconds());
     context->floorSeconds = (double)FrameAt(context, heard) / (double)context->source.sampleRate;
     context->state.store(MUSIC_PAUSED, std::memory_order_release);
 }
@@ -391,9 +391,11 @@ static double DeviceSeconds(MusicContext *music, int state)
     const uint64_t now = AudioClockNow(), ticks = SDL_GetPerformanceFrequency();
     NoteOutputLatency(&music->glide, sample.framesBefore, sample.framesAfter, sample.latencyFrames, music->deviceRate);
     const double delay = AudioDelaySeconds();
-    const double lag = GlideLag(&music->glide, delay, now, ticks);
+    // The picture drawn from this reading is seen a little later: lead by that much.
+    const double wait = delay - PresentLeadSeconds();
+    const double lag = GlideLag(&music->glide, wait, now, ticks);
     // Once ended nothing more is handed over: the output plays out what it holds.
-    const double cap = state == MUSIC_ENDED ? -INFINITY : HeardCapSeconds(&music->glide, delay);
+    const double cap = state == MUSIC_ENDED ? -INFINITY : HeardCapSeconds(&music->glide, wait);
     const double frames = SmoothFrames(sample, now, ticks, music->deviceRate, lag, cap);
     const double seconds = frames / (double)music->deviceRate;
     if (music->looping) return seconds;
@@ -423,6 +425,7 @@ float GetMusicTimePlayed(Music music)
 {
     MusicContext *context = Context(music);
     if (!context) return 0.0f;
+    NoteMusicClockRead();
     FollowDevice(context);
     const int state = context->state.load(std::memory_order_acquire);
     if (state == MUSIC_STOPPED) return 0.0f;
