@@ -2,9 +2,8 @@
 // read there as far as they are made; SDL_AudioStream converts to the device's rate and channels,
 // and the result waits in a ring for the device callback. The play position is what is heard:
 // what the callback handed over, smoothed between callbacks, less what the output still holds and
-// the viewer's delay (heard_clock.h); without a device, or once it is lost, the high-resolution
-// timer stands in. Depends on SDL2 and
-// libsndfile.
+// the viewer's delay, ahead by the picture's way to the screen (heard_clock.h); without a device,
+// or once it is lost, the high-resolution timer stands in. Depends on SDL2 and libsndfile.
 #include "platform/desktop/audio_internal.h"
 #include "platform/platform.h"
 
