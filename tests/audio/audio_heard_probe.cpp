@@ -1,5 +1,5 @@
 // Live run for the heard clock against a real sound server: plays a tone through whatever output
-// InitAudioDevice picks and prints, every 20 ms of wall time, the seconds handed over to the output
+// InitAudioDevice picks and prints, every 7 ms of wall time, the seconds handed over to the output
 // (the last callback's total), the clock the show reads, and the latency the output reports.
 // Usage: audio_heard_probe SECONDS
 #include "platform/desktop/audio_internal.h"
@@ -51,7 +51,7 @@ int main(int argc, char **argv)
     const MusicContext *context = (const MusicContext *)music.ctxData;
     const auto start = std::chrono::steady_clock::now();
     for (auto next = start; std::chrono::steady_clock::now() - start < std::chrono::duration<double>(seconds);) {
-        next += std::chrono::milliseconds(20);
+        next += std::chrono::milliseconds(7);  // not a divisor of the output's requests: every phase of them
         std::this_thread::sleep_until(next);
         UpdateMusicStream(music);
         const float clock = GetMusicTimePlayed(music);

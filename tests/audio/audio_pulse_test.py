@@ -104,8 +104,9 @@ try:
         print(f"200 ms asked: the clock lags the handover by {lag * 1000:.1f} ms (mean of {len(lags)} reads); "
               f"the server reports {server * 1000:.1f} ms (mean of {len(reported)})")
         check(server > 0.08, f"PULSE_LATENCY_MSEC=200 is honoured: the server holds {server * 1000:.1f} ms")
-        # Within one request of the server's 20 ms: both are read at moments the buffer is filling.
-        check(abs(lag - server) < 0.020, f"the clock lags by the server's latency: {lag * 1000:.1f} ms "
+        # Both are means over the requests' sawtooth (the probe reads at every phase of it); they
+        # agree within a millisecond or so.
+        check(abs(lag - server) < 0.006, f"the clock lags by the server's latency: {lag * 1000:.1f} ms "
               f"against {server * 1000:.1f} ms")
     check(bool(reads) and all(abs(r[3] - reads[-1][3]) < 0.05 for r in reads), "the latency reported is steady")
 
