@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Times the road posts' colour flips on screen against the beats heard, in a recording that
-bench/av_sync.sh made: one file holding a band of the screen (lossless, 60 frames a second) and
+bench/av_sync.sh made: one file holding a band of the screen (lossless, 100 grabs a second) and
 the sound server's monitor, both stamped with the wall clock (FFmpeg's -copyts).
 
 - The sound: the recording is aligned to the track make_track writes by cross-correlation, so
@@ -8,12 +8,12 @@ the sound server's monitor, both stamped with the wall clock (FFmpeg's -copyts).
   of the beat (60/128 s) and carried to the recording's clock through the stamp of the packet
   that holds it.
 - The picture: the posts are yellow on even beats and dark purple on odd ones. A frame grabbed
-  shows the flip some time within the grab period after it happened: half a period (8.3 ms) is
-  taken off each flip's time as the grab's mean delay.
+  shows the flip some time within the grab period after it happened: half a period (5 ms at 100
+  grabs a second) is taken off each flip's time as the grab's mean delay.
 
 Prints the offsets picture minus sound (positive: the picture flips after the beat is heard).
 
-Usage: av_sync.py RECORDING.nut TRACK.wav [--from SECONDS] [--beats N]
+Usage: av_sync.py RECORDING.nut TRACK.wav [--from SECONDS] [--beats N] [--grabs PER_SECOND]
 """
 import argparse
 import statistics
@@ -26,7 +26,6 @@ import numpy as np
 BEAT = 60.0 / 128.0
 RATE = 44100
 WIDTH, HEIGHT = 1280, 180
-GRAB_PERIOD = 1.0 / 60.0
 
 
 def packets(path, stream):
@@ -111,6 +110,7 @@ def main():
     parser.add_argument("track")
     parser.add_argument("--from", dest="start", type=float, default=18.0, help="show time of the first beat timed")
     parser.add_argument("--beats", type=int, default=30, help="beats timed")
+    parser.add_argument("--grabs", type=float, default=100.0, help="screen grabs a second")
     args = parser.parse_args()
 
     video_times = [t for t, _ in packets(args.recording, "v:0")]
@@ -149,7 +149,7 @@ def main():
                 break
             now, before = counts[i] > 200, counts[i - 1] > 200
             if now == even and before != even:
-                flip = t - GRAB_PERIOD / 2
+                flip = t - 0.5 / args.grabs
                 break
         if flip is None:
             sys.exit(f"av_sync.py: no flip seen within half a beat of beat {k} ({k * BEAT:.3f} s), heard at {heard - video_times[0]:.3f} s of the recording")

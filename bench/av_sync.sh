@@ -1,14 +1,15 @@
 #!/bin/bash
 # Picture against sound as a viewer gets them: the live show in a 1280x720 window under Xvfb,
 # playing the track it makes into a PulseAudio null sink of its own; one FFmpeg records the band
-# of the screen where the road's posts stand (x11grab, 60 frames a second) and the sink's monitor
-# together, both stamped with the wall clock. bench/av_sync.py then times each post's colour flip
+# of the screen where the road's posts stand (x11grab, 100 grabs a second) and the sink's monitor
+# together, both stamped with the wall clock. Not 60: grabs in step with the show's 60 Hz frames
+# would see every flip at the same moment of the frame, an error fixed for the run. bench/av_sync.py then times each post's colour flip
 # on screen against that beat's onset in the recorded sound. A measurement, not a test: the
 # figures move with the machine's load.
 #
 # Usage: bench/av_sync.sh PROGRAM MAKE_TRACK [LATENCY_MSEC|default] [RUNS]
 #   LATENCY_MSEC: PULSE_LATENCY_MSEC for the show (the buffer its client asks for); default: the
-#   server's own. Prints one line of figures a run.
+#   server's own. AV_SYNC_GRABS sets the grabs a second. Prints one line of figures a run.
 set -eu
 program=$(realpath "$1")
 make_track=$(realpath "$2")
@@ -16,6 +17,7 @@ latency=${3:-default}
 runs=${4:-1}
 here=$(dirname "$(realpath "$0")")
 START=16      # show time the run starts at; the beats measured are from 18 s
+GRABS=${AV_SYNC_GRABS:-100}  # screen grabs a second
 SECONDS_RUN=18
 work=$(mktemp -d)
 export XDG_RUNTIME_DIR=$work/run HOME=$work/home
@@ -48,7 +50,7 @@ for run in $(seq "$runs"); do
     rm -f "$work/rec.nut"
     # The posts stand in rows 250 to 430 of the window at 0,0; lossless, so colours are exact.
     ffmpeg -nostdin -loglevel error -copyts -thread_queue_size 1024 \
-        -f x11grab -framerate 60 -video_size 1280x180 -grab_x 0 -grab_y 250 -i "$DISPLAY" \
+        -f x11grab -framerate "$GRABS" -video_size 1280x180 -grab_x 0 -grab_y 250 -i "$DISPLAY" \
         -thread_queue_size 1024 -f pulse -sample_rate 44100 -channels 2 -fragment_size 1764 -i bench.monitor \
         -c:v ffv1 -c:a pcm_s16le "$work/rec.nut" &
     recorder=$!
@@ -60,5 +62,5 @@ for run in $(seq "$runs"); do
     wait "$recorder" || true
     grep -h "AUDIO: Device" "$work/show.log" | sed 's/^/# /'
     [ -n "${AV_SYNC_KEEP:-}" ] && cp "$work/rec.nut" "$work/track.wav" "$work/show.log" "$AV_SYNC_KEEP/"
-    /usr/bin/python3 "$here/av_sync.py" "$work/rec.nut" "$work/track.wav" --from 18 --beats 30
+    /usr/bin/python3 "$here/av_sync.py" "$work/rec.nut" "$work/track.wav" --from 18 --beats 30 --grabs "$GRABS"
 done
