@@ -104,7 +104,8 @@ static void DrawLiveHud(float t)
 {
     if (hudShow == nullptr) return;
     const HudReadings readings = { t, ShowSectionName(t), hudShow->rate.framesPerSecond,
-                                   hudShow->rate.worstFrame * 1000.0f, hudShow->paused, hudShow->muted };
+                                   hudShow->rate.worstFrame * 1000.0f, hudShow->paused, hudShow->muted,
+                                   GetAudioOutputLatency() * 1000.0f, GetAudioDelay() * 1000.0f };
     DrawHud(readings);
 }
 
@@ -129,6 +130,7 @@ void StartLiveShow(LiveShow *show, const ShowOptions &options, const char *music
     show->music.looping = false;
     InitShowState();
     const float start = ReplayToStart(options.startSeconds);
+    SetAudioDelay(options.audioDelay);  // the clock's first reading already waits for it
     PlayMusicStream(show->music);
     if (start > 0.0f) SeekMusicStream(show->music, start);
     show->clockWall = GetTime();
@@ -193,6 +195,12 @@ void SetLiveShowMuted(LiveShow *show, bool muted)
     if (show->paused && show->hud) ShowReplayFrame(show, show->heldFrame);
 }
 
+// A nudge lands on whole milliseconds, so steps of 10 ms add up without drifting off the grid.
+static void NudgeAudioDelay(float seconds)
+{
+    SetAudioDelay(roundf((GetAudioDelay() + seconds) * 1000.0f) / 1000.0f);
+}
+
 // Carries out one control; true when it drew a frame.
 static bool ApplyControl(LiveShow *show, const Control &control)
 {
@@ -213,6 +221,11 @@ static bool ApplyControl(LiveShow *show, const Control &control)
         ShowHud(show, !show->hud);
         if (show->paused) ShowReplayFrame(show, show->heldFrame);
         return show->paused;
+    case ControlKind::AUDIO_DELAY_BY:
+        // Only the live clock follows it; a paused show redraws just to show the new value.
+        NudgeAudioDelay(control.amount);
+        if (show->paused && show->hud) ShowReplayFrame(show, show->heldFrame);
+        return show->paused && show->hud;
     }
     return false;
 }

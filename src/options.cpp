@@ -20,7 +20,7 @@ static const int MAX_FRAMES_PER_SECOND = 240;
 // one whole line, as a wrapped end would land in the DESCRIPTION (tools/make_man.sh).
 const char *UsageText(void)
 {
-    return "Usage: quillon-demo [--windowed] [--size WxH] [--start SECONDS | --loop FROM TO] [--hud] [--song FILE]\n"
+    return "Usage: quillon-demo [--windowed] [--size WxH] [--start SECONDS | --loop FROM TO] [--hud] [--audio-delay SECONDS] [--song FILE]\n"
            "  or:  quillon-demo --shot SECONDS OUT.png [--size WxH]\n"
            USAGE_CAPTURE_SYNOPSIS
            "\n"
@@ -35,6 +35,10 @@ const char *UsageText(void)
            "  --loop FROM TO     play from FROM to TO seconds of show time and back to FROM, music\n"
            "                     included, over and over until Escape\n"
            "  --hud              start with the heads-up display on (H turns it on and off)\n"
+           "  --audio-delay SECONDS\n"
+           "                     how much later than the output reports the sound is heard (a\n"
+           "                     television's picture processing, some headsets), up to 1 s either\n"
+           "                     way (default 0): the picture waits that much longer for the sound\n"
            "  --shot SECONDS OUT.png\n"
            "                     render the frame at SECONDS of show time (0 to 137) into a PNG\n"
            "                     (default 1920x1080) and exit; needs no display, sound or song.wav\n"
@@ -52,6 +56,7 @@ const char *UsageText(void)
            "  F                  full screen on and off\n"
            "  M                  music off and on\n"
            "  H                  heads-up display on and off\n"
+           "  Plus, Minus        audio delay 10 ms longer, shorter (also with Ctrl; up to 1 s either way)\n"
            "  Escape             end the show\n";
 }
 
@@ -86,6 +91,17 @@ static bool ParseSeconds(const char *text, float *seconds)
     return true;
 }
 
+static bool ParseAudioDelay(const char *text, float *seconds)
+{
+    char *end = nullptr;
+    errno = 0;
+    const double value = strtod(text, &end);
+    if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value)) return false;
+    if (value < -(double)AUDIO_DELAY_LIMIT || value > (double)AUDIO_DELAY_LIMIT) return false;
+    *seconds = (float)value;
+    return true;
+}
+
 static bool ParseQuality(const char *text, CaptureQuality *quality)
 {
     struct Name { const char *name; CaptureQuality quality; } names[] = {
@@ -111,7 +127,7 @@ static bool ParseFramesPerSecond(const char *text, int *framesPerSecond)
 
 // Which options were given, for the checks that need all of them.
 struct Given {
-    bool size, start, fps, from, to, loop, quality;
+    bool size, start, fps, from, to, loop, quality, audioDelay;
 };
 
 static bool Fail(char *error, int errorSize, const char *message, const char *value = "")
@@ -127,6 +143,8 @@ static bool Finish(ShowOptions *options, Given given, char *error, int errorSize
     if (mode != ShowMode::LIVE && options->windowed) return Fail(error, errorSize, "--windowed is for the live show only");
     if (mode != ShowMode::LIVE && given.start) return Fail(error, errorSize, "--start is for the live show only");
     if (mode != ShowMode::LIVE && (given.loop || options->hud)) return Fail(error, errorSize, "--loop and --hud are for the live show only");
+    // A shot or a capture is frame-exact in show time: no output to wait for.
+    if (mode != ShowMode::LIVE && given.audioDelay) return Fail(error, errorSize, "--audio-delay is for the live show only");
     if (given.start && given.loop) return Fail(error, errorSize, "--start and --loop cannot both be given (--loop starts at FROM)");
     if (mode != ShowMode::CAPTURE && (given.fps || given.from || given.to || given.quality)) {
         return Fail(error, errorSize, "--fps, --from, --to and --quality need --capture");
@@ -190,6 +208,12 @@ bool ParseOptions(int argc, const char *const *argv, ShowOptions *options, char 
             given.start = true;
         } else if (strcmp(arg, "--hud") == 0) {
             options->hud = true;
+        } else if (strcmp(arg, "--audio-delay") == 0) {
+            if (!hasValue) return Fail(error, errorSize, "--audio-delay needs SECONDS");
+            if (!ParseAudioDelay(argv[++i], &options->audioDelay)) {
+                return Fail(error, errorSize, "bad --audio-delay '%s': expected seconds from -1 to 1", argv[i]);
+            }
+            given.audioDelay = true;
         } else if (strcmp(arg, "--loop") == 0) {
             if (i + 2 >= argc) return Fail(error, errorSize, "--loop needs FROM and TO");
             char what[96];

@@ -15,6 +15,7 @@ struct ShowOptions {
     int height = 0;
     float startSeconds = 0.0f;      // --start: show time the live show begins at
     bool hud = false;               // --hud: the heads-up display on from the start
+    float audioDelay = 0.0f;        // --audio-delay: seconds the sound comes later than the output reports
     bool loop = false;              // --loop: play loopFrom to loopTo over and over
     float loopFrom = 0.0f;
     float loopTo = 0.0f;

@@ -12,6 +12,7 @@ struct KeyControl {
 
 static const float ARROW_SECONDS = 5.0f;
 static const float JUMP_SECONDS = 10.0f;
+static const float DELAY_STEP_SECONDS = 0.01f;
 
 static const KeyControl KEY_CONTROLS[] = {
     { KEY_SPACE, { ControlKind::PLAY_PAUSE, 0.0f }, false },
@@ -36,6 +37,12 @@ static const KeyControl KEY_CONTROLS[] = {
     { KEY_F, { ControlKind::FULLSCREEN, 0.0f }, false },
     { KEY_M, { ControlKind::MUSIC, 0.0f }, false },
     { KEY_H, { ControlKind::HUD, 0.0f }, false },
+    // Control may be held or not: Ctrl+Plus and Ctrl+Minus as the video players have them, and
+    // the =/+ key needs no Shift for its Plus.
+    { KEY_EQUAL, { ControlKind::AUDIO_DELAY_BY, DELAY_STEP_SECONDS }, true },
+    { KEY_KP_ADD, { ControlKind::AUDIO_DELAY_BY, DELAY_STEP_SECONDS }, true },
+    { KEY_MINUS, { ControlKind::AUDIO_DELAY_BY, -DELAY_STEP_SECONDS }, true },
+    { KEY_KP_SUBTRACT, { ControlKind::AUDIO_DELAY_BY, -DELAY_STEP_SECONDS }, true },
 };
 
 static const KeyControl *Find(int key)

@@ -1,10 +1,17 @@
 // Helpers both platform implementations share: colour and vector maths, the random values of
-// GetRandomValue, and log lines. Pure functions of their arguments apart from the generator.
+// GetRandomValue, log lines and the audio delay's limits. Pure functions of their arguments apart
+// from the generator.
 #include "platform/platform.h"
 
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+
+float ClampAudioDelay(float seconds)
+{
+    if (!std::isfinite(seconds)) return 0.0f;
+    return seconds < -AUDIO_DELAY_LIMIT ? -AUDIO_DELAY_LIMIT : seconds > AUDIO_DELAY_LIMIT ? AUDIO_DELAY_LIMIT : seconds;
+}
 
 Color Fade(Color color, float alpha)
 {

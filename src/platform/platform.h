@@ -150,6 +150,8 @@ float GetAudioOutputLatency(void);
 constexpr float AUDIO_DELAY_LIMIT = 1.0f;
 void SetAudioDelay(float seconds);
 float GetAudioDelay(void);
+// What SetAudioDelay keeps of seconds: clamped to the limits, 0 for a value that is not finite.
+float ClampAudioDelay(float seconds);
 
 //------------------------------------------------------------------------------------------------
 // Beyond raylib

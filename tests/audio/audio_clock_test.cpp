@@ -23,22 +23,6 @@ TEST(SmoothFrames, FollowsTheClockBetweenCallbacksButNeverPastTheHandover)
     for (const Case &c : cases) EXPECT_DOUBLE_EQ(SmoothFrames(c.sample, c.now, TICKS, RATE), c.frames) << c.name;
 }
 
-TEST(HeardFrames, FollowsWhatTheOutputSaysItHoldsButNeverPastTheHandover)
-{
-    const uint64_t TICKS = 1000000;
-    const int RATE = 1000;
-    struct Case { const char *name; ClockSample sample; uint64_t now; double frames; };
-    const Case cases[] = {
-        { "nothing reported: as smoothed", { 1000, 1024, 5000000, 0 }, 5010000, 1010.0 },
-        { "at the stamp: handed over less held", { 1000, 1024, 5000000, 100 }, 5000000, 924.0 },
-        { "fifty milliseconds on", { 1000, 1024, 5000000, 100 }, 5050000, 974.0 },
-        { "past what was held", { 1000, 1024, 5000000, 100 }, 5200000, 1024.0 },
-        { "held more than was handed over", { 0, 24, 5000000, 100 }, 5000000, -76.0 },
-        { "reading a stamp from the future", { 1000, 1024, 5000000, 100 }, 4000000, 924.0 },
-    };
-    for (const Case &c : cases) EXPECT_DOUBLE_EQ(HeardFrames(c.sample, c.now, TICKS, RATE), c.frames) << c.name;
-}
-
 TEST(PlayClock, ReaderNeverSeesAHalfWrittenSample)
 {
     PlayClock clock{};

@@ -36,7 +36,7 @@ tgz=$(echo "$work"/packages/quillon-demo-*.tar.gz)
 info=$(dpkg-deb --info "$deb")
 echo "$info"
 depends=$(echo "$info" | sed -n 's/^ Depends: //p')
-for library in libc6 libsdl2-2.0-0 libsndfile1 libepoxy0 'libavcodec[0-9]' 'libavformat[0-9]' 'libswresample[0-9]' 'libstdc\+\+6'; do
+for library in libc6 libsdl2-2.0-0 libsndfile1 libepoxy0 libpulse0 'libavcodec[0-9]' 'libavformat[0-9]' 'libswresample[0-9]' 'libstdc\+\+6'; do
     echo "$depends" | grep -Eq "(^|, )$library[^,]* \(>= " || fail "Depends lacks $library with a version: $depends"
 done
 version=$("$build/quillon-demo" --version | cut -d' ' -f2)

@@ -6,6 +6,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -101,9 +102,21 @@ TEST(Program, HelpAndBadOptions)
     ProgramRun help = RunProgram("--help", directory);
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.output.find("--shot SECONDS OUT.png"), std::string::npos) << help.output;
-    ProgramRun bad = RunProgram("--bogus", directory);
-    EXPECT_EQ(bad.status, 2);
-    EXPECT_NE(bad.output.find("--bogus"), std::string::npos) << bad.output;
+    // Each one line and status 2, before any window or sound is opened.
+    struct Case { const char *args; const char *mentions; } cases[] = {
+        { "--bogus", "--bogus" },
+        { "--audio-delay 1.5", "'1.5'" },
+        { "--audio-delay -2", "'-2'" },
+        { "--audio-delay nan", "'nan'" },
+        { "--audio-delay", "--audio-delay needs SECONDS" },
+        { "--shot 20 out.png --audio-delay 0.1", "--audio-delay is for the live show only" },
+    };
+    for (const Case &c : cases) {
+        ProgramRun bad = RunProgram(c.args, directory);
+        EXPECT_EQ(bad.status, 2) << c.args;
+        EXPECT_NE(bad.output.find(c.mentions), std::string::npos) << bad.output;
+        EXPECT_EQ(std::count(bad.output.begin(), bad.output.end(), '\n'), 1) << bad.output;
+    }
     fs::remove_all(directory);
 }
 

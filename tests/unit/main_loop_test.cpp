@@ -51,7 +51,7 @@ TEST(MainLoop, CloseBeforeFirstFrameRunsWholeShutdown)
     EXPECT_EQ(RunLiveShow(LiveOptions()), 0);
     std::vector<Call> expected = {
         Call::SET_CONFIG_FLAGS, Call::SET_CONFIG_FLAGS, Call::INIT_WINDOW, Call::HIDE_CURSOR,
-        Call::INIT_AUDIO_DEVICE, Call::LOAD_MUSIC_STREAM, Call::PLAY_MUSIC_STREAM,
+        Call::INIT_AUDIO_DEVICE, Call::LOAD_MUSIC_STREAM, Call::SET_AUDIO_DELAY, Call::PLAY_MUSIC_STREAM,
     };
     expected.insert(expected.end(), SHUTDOWN.begin(), SHUTDOWN.end());
     EXPECT_EQ(CallSequence(), expected);

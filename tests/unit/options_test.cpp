@@ -137,12 +137,40 @@ TEST(Options, RejectedWithAOneLineMessage)
         { { "--shot", "20", "out.png", "--start", "10" }, "--start" },
         { { "--song" }, "--song" },
         { { "--song", "" }, "--song" },
+        { { "--audio-delay" }, "--audio-delay" },
+        { { "--audio-delay", "1.001" }, "'1.001'" },
+        { { "--audio-delay", "-1.5" }, "'-1.5'" },
+        { { "--audio-delay", "inf" }, "'inf'" },
+        { { "--audio-delay", "nan" }, "'nan'" },
+        { { "--audio-delay", "0.1s" }, "'0.1s'" },
+        { { "--audio-delay", "" }, "''" },
+        { { "--audio-delay", "1e400" }, "'1e400'" },
+        { { "--shot", "20", "out.png", "--audio-delay", "0.1" }, "--audio-delay" },
+        { { "--capture", "out.mp4", "--audio-delay", "0.1" }, "--audio-delay" },
     };
     for (const Case &c : cases) {
         Parsed parsed = Parse(c.args);
         EXPECT_FALSE(parsed.ok) << c.mentions;
         EXPECT_NE(parsed.error.find(c.mentions), std::string::npos) << parsed.error;
         EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << parsed.error;
+    }
+}
+
+TEST(Options, AudioDelayWithinItsLimits)
+{
+    EXPECT_EQ(Parse({}).options.audioDelay, 0.0f);
+    struct Case { std::vector<const char *> args; float delay; } cases[] = {
+        { { "--audio-delay", "0.1" }, 0.1f },
+        { { "--audio-delay", "-0.25", "--windowed" }, -0.25f },
+        { { "--audio-delay", "1" }, AUDIO_DELAY_LIMIT },
+        { { "--audio-delay", "-1" }, -AUDIO_DELAY_LIMIT },
+        { { "--audio-delay", "0" }, 0.0f },
+        { { "--loop", "10", "20", "--audio-delay", "0.04" }, 0.04f },
+    };
+    for (const Case &c : cases) {
+        Parsed parsed = Parse(c.args);
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        EXPECT_EQ(parsed.options.audioDelay, c.delay) << c.args[1];
     }
 }
 
@@ -166,7 +194,7 @@ TEST(Options, HelpNamesEveryOption)
 {
     std::string usage = UsageText();
     for (const char *option : { "--windowed", "--size", "--start", "--shot", "--capture", "--fps", "--from", "--to", "--quality", "--help",
-                                "--song FILE", "--version", "--loop FROM TO", "--hud", "song.wav", "137 - SECONDS",
+                                "--song FILE", "--version", "--loop FROM TO", "--hud", "--audio-delay SECONDS", "Plus, Minus", "song.wav", "137 - SECONDS",
                                 "share|master|lossless", ".mkv only" }) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }

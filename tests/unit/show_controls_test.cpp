@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -25,6 +26,8 @@ namespace {
 struct Script {
     std::vector<std::pair<int, std::vector<int>>> keys;  // drawn frame, keys pressed after it
     std::vector<int> shiftAfter;                         // drawn frames after which Shift is held
+    std::vector<int> controlAfter;                       // ... and Control
+    std::vector<std::pair<int, std::vector<int>>> repeats;  // drawn frame, keys repeating after it
     int closeAfter = 1000000;                            // drawn frames
     int closeAfterPolls = 1000000;                       // polls while paused
     std::vector<std::pair<int, std::vector<int>>> pollKeys;  // poll n, keys pressed after it
@@ -56,8 +59,14 @@ int RunScripted(const ShowOptions &options, const Script &s)
         for (int after : script.shiftAfter) {
             if (after == framesDone) recorder.keysDown.push_back(KEY_LEFT_SHIFT);
         }
+        for (int after : script.controlAfter) {
+            if (after == framesDone) recorder.keysDown.push_back(KEY_RIGHT_CONTROL);
+        }
         for (const auto &[after, keys] : script.keys) {
             if (after == framesDone) recorder.keysPressed = keys;
+        }
+        for (const auto &[after, keys] : script.repeats) {
+            if (after == framesDone) recorder.keysRepeated = keys;
         }
         if (framesDone >= script.closeAfter) recorder.closeRequested = true;
     };
@@ -303,6 +312,92 @@ TEST(Controls, MusicFullScreenAndTheHeadsUpDisplay)
     EXPECT_EQ(panels.size(), 2u);
 }
 
+// The delay recorded by each SetAudioDelay, in order.
+std::vector<float> DelaysSet(void)
+{
+    std::vector<float> delays;
+    for (const RecordedCall &call : CallsOf(Call::SET_AUDIO_DELAY)) delays.push_back(call.size[1]);
+    return delays;
+}
+
+TEST(AudioDelay, TheOptionIsSetBeforeTheMusicStarts)
+{
+    struct Case { float option; float set; } cases[] = { { 0.0f, 0.0f }, { 0.25f, 0.25f }, { -1.0f, -1.0f } };
+    for (const Case &c : cases) {
+        ShowOptions options = Live(30.0f);
+        options.audioDelay = c.option;
+        Script s;
+        s.closeAfter = 2;
+        RunScripted(options, s);
+        const std::vector<RecordedCall> &calls = RecordedCalls();
+        const auto set = std::find_if(calls.begin(), calls.end(), [](const RecordedCall &r) { return r.call == Call::SET_AUDIO_DELAY; });
+        const auto play = std::find_if(calls.begin(), calls.end(), [](const RecordedCall &r) { return r.call == Call::PLAY_MUSIC_STREAM; });
+        ASSERT_NE(set, calls.end()) << c.option;
+        ASSERT_NE(play, calls.end());
+        EXPECT_LT(set - calls.begin(), play - calls.begin()) << c.option;
+        EXPECT_EQ(DelaysSet(), std::vector<float>{ c.set }) << c.option;
+        // The show's own time is the platform's clock, whatever the delay: only the clock moves.
+        EXPECT_EQ(CallsOf(Call::SEEK_MUSIC_STREAM).front().size[0], 30.0f);
+    }
+}
+
+TEST(AudioDelay, PlusAndMinusNudgeBy10MsWithOrWithoutControlAndRepeatWhileHeld)
+{
+    struct Case { const char *name; Script script; std::vector<float> delays; } cases[] = {
+        { "plus on the main keys and the keypad", [] { Script s; s.keys = { { 1, { KEY_EQUAL } }, { 2, { KEY_KP_ADD } } }; return s; }(),
+          { 0.0f, 0.01f, 0.02f } },
+        { "minus on both", [] { Script s; s.keys = { { 1, { KEY_MINUS, KEY_KP_SUBTRACT } } }; return s; }(),
+          { 0.0f, -0.01f, -0.02f } },
+        { "with Control held",
+          [] { Script s; s.controlAfter = { 1, 2 }; s.keys = { { 1, { KEY_EQUAL } }, { 2, { KEY_MINUS } } }; return s; }(),
+          { 0.0f, 0.01f, 0.0f } },
+        { "held down, repeating", [] { Script s; s.keys = { { 1, { KEY_EQUAL } } }; s.repeats = { { 2, { KEY_EQUAL } }, { 3, { KEY_EQUAL } } }; return s; }(),
+          { 0.0f, 0.01f, 0.02f, 0.03f } },
+    };
+    for (Case &c : cases) {
+        c.script.closeAfter = 6;
+        RunScripted(Live(30.0f), c.script);
+        EXPECT_EQ(DelaysSet(), c.delays) << c.name;
+    }
+}
+
+TEST(AudioDelay, NudgesStopAtTheLimits)
+{
+    for (const float start : { 0.95f, -0.95f }) {
+        ShowOptions options = Live(30.0f);
+        options.audioDelay = start;
+        Script s;
+        const int key = start > 0.0f ? KEY_EQUAL : KEY_MINUS;
+        for (int frame = 1; frame <= 10; frame++) s.keys.push_back({ frame, { key } });
+        s.closeAfter = 12;
+        RunScripted(options, s);
+        const std::vector<float> delays = DelaysSet();
+        ASSERT_EQ(delays.size(), 11u);
+        EXPECT_EQ(delays[5], start > 0.0f ? 1.0f : -1.0f);  // five steps reach the limit
+        EXPECT_EQ(delays.back(), start > 0.0f ? AUDIO_DELAY_LIMIT : -AUDIO_DELAY_LIMIT);
+        EXPECT_EQ(recorder.audioDelay, delays.back());
+    }
+}
+
+TEST(AudioDelay, TheHeadsUpDisplayShowsTheLatencyAndTheDelay)
+{
+    ShowOptions options = Live(30.0f);
+    options.hud = true;
+    Script s;
+    s.keys = { { 1, { KEY_EQUAL } } };
+    s.closeAfter = 3;
+    ResetRecorder();
+    RunScripted(options, s);
+    std::vector<std::string> lines;
+    for (const RecordedCall &text : CallsOf(Call::DRAW_TEXT)) {
+        if (text.text.rfind("audio out", 0) == 0) lines.push_back(text.text);
+    }
+    // RunScripted resets the script: the recorder reports no latency.
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "audio out 0 ms  delay 0 ms");
+    EXPECT_EQ(lines[2], "audio out 0 ms  delay +10 ms");
+}
+
 TEST(Hud, ReadsTimeBarBeatSectionRateAndPause)
 {
     struct Case { float t; const char *timeLine; } cases[] = {
@@ -312,24 +407,38 @@ TEST(Hud, ReadsTimeBarBeatSectionRateAndPause)
         { 96.75f, "1:36.75  bar 52 beat 3  flash" },   { 97.5f, "1:37.50  bar 53 beat 1  tunnel" },
         { 127.5f, "2:07.50  bar 69 beat 1  burst" },   { 137.0f, "2:17.00  bar 74 beat 1  closing" },
     };
-    char timeLine[HUD_LINE_SIZE], rateLine[HUD_LINE_SIZE];
+    char lines[HUD_LINES][HUD_LINE_SIZE];
     for (const Case &c : cases) {
-        FormatHud(HudReadings{ c.t, ShowSectionName(c.t), 60, 16.7f, false, false }, timeLine, rateLine);
-        EXPECT_STREQ(timeLine, c.timeLine);
+        FormatHud(HudReadings{ c.t, ShowSectionName(c.t), 60, 16.7f, false, false, 0.0f, 0.0f }, lines);
+        EXPECT_STREQ(lines[0], c.timeLine);
     }
     EXPECT_STREQ(ShowSectionName(8.49f), "title");
-    FormatHud(HudReadings{ 1.0f, "title", 59, 24.25f, true, true }, timeLine, rateLine);
-    EXPECT_STREQ(rateLine, "59 fps  worst 24.2 ms  paused  muted");
+    FormatHud(HudReadings{ 1.0f, "title", 59, 24.25f, true, true, 0.0f, 0.0f }, lines);
+    EXPECT_STREQ(lines[1], "59 fps  worst 24.2 ms  paused  muted");
+
+    struct Audio { float latencyMs, delayMs; const char *line; } audio[] = {
+        { 0.0f, 0.0f, "audio out 0 ms  delay 0 ms" },
+        { 42.4f, 100.0f, "audio out 42 ms  delay +100 ms" },
+        { 114.6f, -99.99f, "audio out 115 ms  delay -100 ms" },  // a float's 0.1 s reads as 100
+        { 17.0f, 1000.0f, "audio out 17 ms  delay +1000 ms" },
+    };
+    for (const Audio &a : audio) {
+        FormatHud(HudReadings{ 1.0f, "title", 60, 16.7f, false, false, a.latencyMs, a.delayMs }, lines);
+        EXPECT_STREQ(lines[2], a.line);
+    }
 
     ResetRecorder();
-    DrawHud(HudReadings{ 1.0f, "title", 60, 16.7f, false, false });
+    DrawHud(HudReadings{ 1.0f, "title", 60, 16.7f, false, false, 42.0f, 100.0f });
     std::vector<RecordedCall> calls = RecordedCalls();
-    ASSERT_EQ(calls.size(), 3u);
-    EXPECT_EQ(calls[0].call, Call::DRAW_RECTANGLE);  // the panel first, then the two lines on it
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].call, Call::DRAW_RECTANGLE);  // the panel first, then the three lines on it
     EXPECT_EQ(calls[0].v[0].x, 12.0f);
+    EXPECT_EQ(calls[0].size[1], 3.0f * 24.0f + 2.0f * 6.0f + 2.0f * 12.0f);
     EXPECT_EQ(calls[1].text, "0:01.00  bar 1 beat 3  title");
     EXPECT_EQ(calls[1].number, 24);  // 1080 / 45
     EXPECT_EQ(calls[2].v[0].y, 24.0f + 24.0f + 6.0f);
+    EXPECT_EQ(calls[3].text, "audio out 42 ms  delay +100 ms");
+    EXPECT_EQ(calls[3].v[0].y, 24.0f + 2.0f * (24.0f + 6.0f));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The play clock: the device callback publishes what it handed over and when; the main thread
 // reads that without locks and turns it into a smooth position. No dependencies beyond <atomic>.
 #include "platform/audio/audio_internal.h"
+#include "platform/audio/heard_clock.h"
 
 void PublishClock(PlayClock &clock, ClockSample sample)
 {
@@ -32,21 +33,12 @@ ClockSample ReadClock(const PlayClock &clock)
 
 double SmoothFrames(ClockSample sample, uint64_t now, uint64_t ticksPerSecond, int rate)
 {
-    // The frames of the last callback play out over the following buffer period, so count them
-    // in as time passes rather than all at once when they are handed over.
-    const double elapsed = now > sample.stamp ? (double)(now - sample.stamp) / (double)ticksPerSecond : 0.0;
-    const double frames = (double)sample.framesBefore + elapsed * (double)rate;
-    const double handed = (double)sample.framesAfter;
-    return frames < handed ? frames : handed;
+    return SmoothFrames(sample, now, ticksPerSecond, rate, 0.0, 0.0);
 }
 
-double HeardFrames(ClockSample sample, uint64_t now, uint64_t ticksPerSecond, int rate)
+double SmoothFrames(ClockSample sample, uint64_t now, uint64_t ticksPerSecond, int rate, double lagSeconds,
+                    double capSeconds)
 {
-    if (sample.latencyFrames == 0) return SmoothFrames(sample, now, ticksPerSecond, rate);
-    // Heard at the stamp: what was handed over less what the output still held; from there on in
-    // real time, never past the handover.
     const double elapsed = now > sample.stamp ? (double)(now - sample.stamp) / (double)ticksPerSecond : 0.0;
-    const double frames = (double)sample.framesAfter - (double)sample.latencyFrames + elapsed * (double)rate;
-    const double handed = (double)sample.framesAfter;
-    return frames < handed ? frames : handed;
+    return HeardFrames(sample.framesBefore, sample.framesAfter, lagSeconds, capSeconds, elapsed, rate);
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/audio/audio_ring.h"
+#include "platform/audio/heard_clock.h"
 #include "platform/platform.h"
 
 #include <atomic>
@@ -48,12 +49,12 @@ struct PlayClock {
 void PublishClock(PlayClock &clock, ClockSample sample);  // callback side (or under the device lock)
 ClockSample ReadClock(const PlayClock &clock);             // main thread
 
-// Device frames heard by `now`: the frames before the last callback plus the time since it,
-// never past the frames handed over. Moves smoothly between callbacks.
+// Device frames heard by `now`: the frames before the last callback plus the time since it, less
+// lagSeconds, never past the frames handed over less capSeconds (HeardFrames). Moves smoothly
+// between callbacks.
 double SmoothFrames(ClockSample sample, uint64_t now, uint64_t ticksPerSecond, int rate);
-// Device frames heard by `now` where the output reports what it holds (latencyFrames); with
-// nothing reported, SmoothFrames.
-double HeardFrames(ClockSample sample, uint64_t now, uint64_t ticksPerSecond, int rate);
+double SmoothFrames(ClockSample sample, uint64_t now, uint64_t ticksPerSecond, int rate, double lagSeconds,
+                    double capSeconds);
 
 //------------------------------------------------------------------------------------------------
 // Music sources: a file or made samples
@@ -176,6 +177,7 @@ struct MusicContext {
     double endSeconds;         // where a finished stream stops: its length, or where data ended
     double floorSeconds;       // the last reported position; time never goes back
     uint64_t silentStart;      // silent clock: counter at PlayMusicStream
+    HeardGlide glide;          // the lag behind the handover the clock subtracts (heard_clock.h)
 
     // Shared with the callback.
     std::atomic<int> state;            // MusicState; the callback only turns PLAYING into ENDED
@@ -205,13 +207,30 @@ bool AudioDeviceLost(void);
 // MixStream; and a loss as the output would report it (the real device stops calling back).
 void OpenFakeAudioDevice(int rate, int channels);
 void SimulateAudioDeviceLoss(void);
+// The fake device's clock: from a call with ticks > 0 the music's clock reads `ticks` as the
+// performance counter, so a test scripts time as well as callbacks. 0 returns to the real one.
+void SetFakeAudioTime(uint64_t ticks);
+// The performance counter the music's clock reads: the real one, or the fake device's script.
+uint64_t AudioClockNow(void);
+// The viewer's delay in seconds (SetAudioDelay), read by the clock.
+double AudioDelaySeconds(void);
+// The picture's own lag (heard_clock.h): the music's clock is read (main thread) ...
+void NoteMusicClockRead(void);
+// ... and a live window's frame presented (EndDrawing, after the swap); the clock leads by the
+// average time between the two.
+void NoteFramePresented(void);
+double PresentLeadSeconds(void);
+// What the lead is made of, for the closing log line; and a fresh start, for a fake device.
+const PresentLead &MeasuredPresentLead(void);
+void ResetPresentLead(void);
 
 // Runs `reset` with the callback held off, so a stream's ring and counters can be rewound.
 void WithDeviceLocked(void (*reset)(MusicContext *), MusicContext *music);
 
 // Shared: the callback's work for one stream: mixes up to `frames` from its ring into `out`, counts
 // them, publishes the clock and ends the stream when its last frame has been handed over.
-// latencyFrames: what the output still holds, these frames included, as it reports at `now`.
+// latencyFrames: what the output holds of all it was handed, as it reports once these frames are
+// in (0: it reports nothing).
 void MixStream(MusicContext *music, float *out, uint32_t frames, uint64_t now, uint64_t latencyFrames = 0);
 // Shared: the latency the device last reported to MixStream, in its frames.
 uint64_t ReportedLatencyFrames(void);

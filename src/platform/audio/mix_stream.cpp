@@ -15,7 +15,10 @@ void MixStream(MusicContext *music, float *out, uint32_t frames, uint64_t now, u
     const uint32_t taken = RingMixInto(music->ring, out, frames, music->volume.load(std::memory_order_relaxed));
     const uint64_t before = music->consumed;
     music->consumed = before + taken;
-    PublishClock(music->clock, ClockSample{ before, music->consumed, now, latencyFrames });
+    // A ring that ran short left silence after its last frame: that much less of it is held.
+    const uint64_t silence = frames - taken;
+    const uint64_t held = latencyFrames > silence ? latencyFrames - silence : 0;
+    PublishClock(music->clock, ClockSample{ before, music->consumed, now, held });
     if (producerDone && music->ring.readFrames.load(std::memory_order_relaxed) ==
                             music->ring.writeFrames.load(std::memory_order_relaxed)) {
         music->state.store(MUSIC_ENDED, std::memory_order_release);

@@ -1,13 +1,15 @@
 // Music streams: the platform's decoder runs on the main thread (UpdateMusicStream), or made
 // samples are read there as far as they are made; the platform's converter takes them to the
 // device's rate and channels, and the result waits in a ring for the device callback. The play
-// position is what the callback handed over, smoothed between callbacks; without a device, or
-// once it is lost, the high-resolution timer stands in. Depends only on the seams of
-// audio_internal.h.
+// position is what is heard: what the callback handed over, smoothed between callbacks, less what
+// the output still holds and the viewer's delay, ahead by the picture's way to the screen
+// (heard_clock.h); without a device, or once it is lost, the high-resolution timer stands in.
+// Depends only on the seams of audio_internal.h.
 #include "platform/audio/audio_internal.h"
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -202,13 +204,14 @@ static void ResetPlayback(MusicContext *music)
     music->producerDone.store(false, std::memory_order_relaxed);
     RingReset(music->ring);
     music->consumed = 0;
-    PublishClock(music->clock, ClockSample{ 0, 0, AudioCounter(), 0 });
+    PublishClock(music->clock, ClockSample{ 0, 0, AudioClockNow(), 0 });
 }
 
 static void Rewind(MusicContext *music)
 {
     music->floorSeconds = 0.0;
     music->endSeconds = music->length;
+    music->glide = HeardGlide{};  // the first reading takes the lag as it is
     if (music->silent) {
         music->state.store(MUSIC_STOPPED, std::memory_order_relaxed);
         return;
@@ -277,7 +280,7 @@ static void RestartAt(MusicContext *music)
     music->producerDone.store(false, std::memory_order_relaxed);
     RingReset(music->ring);
     music->consumed = seekDeviceFrames;
-    PublishClock(music->clock, ClockSample{ seekDeviceFrames, seekDeviceFrames, AudioCounter(), 0 });
+    PublishClock(music->clock, ClockSample{ seekDeviceFrames, seekDeviceFrames, AudioClockNow(), 0 });
     FillRing(music, RESTART_PRIME_FRAMES);
     music->state.store(MUSIC_PLAYING, std::memory_order_release);
 }
@@ -336,7 +339,7 @@ void PauseMusicStream(Music music)
     if (!context || context->state.load(std::memory_order_acquire) != MUSIC_PLAYING) return;
     // Held at what is heard now, to the file's sample: resuming starts there, so the frames the
     // device had been given but not yet played are heard again rather than skipped.
-    const double heard = (double)GetMusicTimePlayed(music);
+    const double heard = (double)GetMusicTimePlayed(music) - (context->silent ? 0.0 : PresentLeadSeconds());
     context->floorSeconds = (double)FrameAt(context, heard) / (double)context->source.sampleRate;
     context->state.store(MUSIC_PAUSED, std::memory_order_release);
 }
@@ -383,28 +386,48 @@ static double SilentSeconds(MusicContext *music)
     return elapsed;
 }
 
-static float audioDelay;  // SetAudioDelay; main thread only
+//------------------------------------------------------------------------------------------------
+// The viewer's delay, the picture's own lag, and the clock's counter (scripted by tests)
+//------------------------------------------------------------------------------------------------
+// Apart from the device: the viewer's delay outlives a device closed and opened again.
+static std::atomic<float> audioDelay{ 0.0f };
+static uint64_t fakeTime;        // SetFakeAudioTime; 0: the real counter
+static PresentLead presentLead;  // main thread only
 
-float GetAudioOutputLatency(void)
-{
-    return AudioDeviceOpen() ? (float)ReportedLatencyFrames() / (float)AudioDeviceRate() : 0.0f;
-}
+void SetAudioDelay(float seconds) { audioDelay.store(ClampAudioDelay(seconds), std::memory_order_relaxed); }
 
-void SetAudioDelay(float seconds)
-{
-    if (seconds != seconds) return;  // NaN: keep what was set
-    audioDelay = std::clamp(seconds, -AUDIO_DELAY_LIMIT, AUDIO_DELAY_LIMIT);
-}
+float GetAudioDelay(void) { return audioDelay.load(std::memory_order_relaxed); }
 
-float GetAudioDelay(void) { return audioDelay; }
+double AudioDelaySeconds(void) { return (double)GetAudioDelay(); }
+
+void SetFakeAudioTime(uint64_t ticks) { fakeTime = ticks; }
+
+uint64_t AudioClockNow(void) { return fakeTime != 0 ? fakeTime : AudioCounter(); }
+
+void NoteMusicClockRead(void) { NotePresentRead(&presentLead, AudioClockNow()); }
+
+void NoteFramePresented(void) { NotePresented(&presentLead, AudioClockNow(), AudioCounterFrequency()); }
+
+double PresentLeadSeconds(void) { return PresentLeadSeconds(&presentLead); }
+
+const PresentLead &MeasuredPresentLead(void) { return presentLead; }
+
+void ResetPresentLead(void) { presentLead = PresentLead{}; }
 
 static double DeviceSeconds(MusicContext *music, int state)
 {
     // The state was read first: an ended stream's clock already holds its last handover.
     const ClockSample sample = ReadClock(music->clock);
-    const double frames = HeardFrames(sample, AudioCounter(), AudioCounterFrequency(), music->deviceRate);
-    // What the viewer says comes later is not heard yet either.
-    const double seconds = frames / (double)music->deviceRate - (double)audioDelay;
+    const uint64_t now = AudioClockNow(), ticks = AudioCounterFrequency();
+    NoteOutputLatency(&music->glide, sample.framesBefore, sample.framesAfter, sample.latencyFrames, music->deviceRate);
+    const double delay = AudioDelaySeconds();
+    // The picture drawn from this reading is seen a little later: lead by that much.
+    const double wait = delay - PresentLeadSeconds();
+    const double lag = GlideLag(&music->glide, wait, now, ticks);
+    // Once ended nothing more is handed over: the output plays out what it holds.
+    const double cap = state == MUSIC_ENDED ? -INFINITY : HeardCapSeconds(&music->glide, wait);
+    const double frames = SmoothFrames(sample, now, ticks, music->deviceRate, lag, cap);
+    const double seconds = frames / (double)music->deviceRate;
     if (music->looping) return seconds;
     // Resampling may leave the count a frame or two off the file's length: end exactly on it.
     if (state == MUSIC_ENDED && frames >= (double)sample.framesAfter) return music->endSeconds;
@@ -432,6 +455,7 @@ float GetMusicTimePlayed(Music music)
 {
     MusicContext *context = Context(music);
     if (!context) return 0.0f;
+    NoteMusicClockRead();
     FollowDevice(context);
     const int state = context->state.load(std::memory_order_acquire);
     if (state == MUSIC_STOPPED) return 0.0f;

@@ -1,14 +1,18 @@
-// The desktop's playback device: SDL2's audio subsystem only (the window code owns video). One
-// device, float stereo, whose callback mixes the attached music streams (MixStream, shared).
-// Without a device, or when it is lost mid-show, the streams fall back to the silent clock
-// (platform/audio/music_stream.cpp). Tests and the fuzzer may open a fake device and mix by hand. Depends on SDL2 and, to mute ALSA's own
-// error printing while SDL probes it, on libasound if SDL loaded it.
+// The desktop's playback device: a PulseAudio stream where a sound server answers
+// (audio_pulse.cpp), else SDL2's audio subsystem (the window code owns video). One device, float
+// stereo, whose callback mixes the attached music streams (MixStream, shared). Without a device,
+// or when it is lost mid-show, the streams fall back to the silent clock
+// (platform/audio/music_stream.cpp). Tests and the fuzzer may open a fake device and mix by hand.
+// Depends on SDL2, libpulse and, to mute ALSA's own error printing while SDL probes it, on
+// libasound if SDL loaded it.
 #include "platform/audio/audio_internal.h"
+#include "platform/desktop/audio_pulse.h"
 #include "platform/platform.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <cstring>
 
 struct AudioDevice {
@@ -16,6 +20,7 @@ struct AudioDevice {
     bool subsystem;           // SDL's audio subsystem is ours to quit
     SDL_AudioDeviceID id;     // 0: no device, the silent clock stands in
     bool fake;                // OpenFakeAudioDevice: an id with no SDL device behind it
+    bool pulse;               // the PulseAudio output, an id with no SDL device behind it
     bool lost;                // gone mid-show; streams turn to the silent clock
     bool lossSimulated;
     int rate;
@@ -29,14 +34,20 @@ static AudioDevice device;
 //------------------------------------------------------------------------------------------------
 // Callback (SDL's audio thread): no locks of ours, no allocation
 //------------------------------------------------------------------------------------------------
+static void MixStreams(float *out, uint32_t frames, uint64_t latencyFrames)
+{
+    const uint64_t now = SDL_GetPerformanceCounter();
+    for (MusicContext *music : device.streams) {
+        if (music) MixStream(music, out, frames, now, latencyFrames);
+    }
+}
+
 static void DeviceCallback(void *, Uint8 *stream, int len)
 {
     std::memset(stream, 0, (size_t)len);  // float silence is all zero bits
-    const uint32_t frames = (uint32_t)len / (uint32_t)(sizeof(float) * (size_t)device.channels);
-    const uint64_t now = SDL_GetPerformanceCounter();
-    for (MusicContext *music : device.streams) {
-        if (music) MixStream(music, (float *)stream, frames, now);
-    }
+    // SDL says nothing of what its output holds: the clock takes each buffer to play out until
+    // the next.
+    MixStreams((float *)stream, (uint32_t)len / (uint32_t)(sizeof(float) * (size_t)device.channels), 0);
 }
 
 //------------------------------------------------------------------------------------------------
@@ -61,6 +72,25 @@ static void MuteAlsa(bool mute)
 //------------------------------------------------------------------------------------------------
 // Device
 //------------------------------------------------------------------------------------------------
+// A sound server, asked directly, reports what it holds; with SDL_AUDIODRIVER set, SDL's driver
+// is what was asked for.
+static bool OpenPulse(void)
+{
+    if (getenv("SDL_AUDIODRIVER") != nullptr) return false;
+    char description[160];
+    if (!OpenPulseOutput(AUDIO_DEVICE_RATE, AUDIO_DEVICE_CHANNELS, MixStreams, description, (int)sizeof description)) {
+        TraceLog(LOG_INFO, "AUDIO: No sound server (%s); trying SDL's drivers", description);
+        return false;
+    }
+    device.pulse = true;
+    device.id = (SDL_AudioDeviceID)-2;
+    device.rate = AUDIO_DEVICE_RATE;
+    device.channels = AUDIO_DEVICE_CHANNELS;
+    device.ringFrames = RingFramesFor(device.rate);
+    TraceLog(LOG_INFO, "AUDIO: Device initialized: %d Hz, %d channels (%s)", device.rate, device.channels, description);
+    return true;
+}
+
 void InitAudioDevice(void)
 {
     if (device.initialized) {
@@ -69,6 +99,7 @@ void InitAudioDevice(void)
     }
     device = AudioDevice{};
     device.initialized = true;
+    if (OpenPulse()) return;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         TraceLog(LOG_WARNING, "AUDIO: No audio subsystem (%s); playing silently", SDL_GetError());
         return;
@@ -102,11 +133,17 @@ void InitAudioDevice(void)
 void CloseAudioDevice(void)
 {
     if (!device.initialized) return;
-    if (device.id != 0 && !device.fake) SDL_CloseAudioDevice(device.id);  // joins the audio thread
+    const float latency = GetAudioOutputLatency();  // as last reported, for the log
+    if (device.pulse) ClosePulseOutput();  // joins the loop's thread
+    else if (device.id != 0 && !device.fake) SDL_CloseAudioDevice(device.id);  // joins the audio thread
     if (device.subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     const bool hadDevice = device.id != 0;
     device = AudioDevice{};
-    if (hadDevice) TraceLog(LOG_INFO, "AUDIO: Device closed");
+    if (hadDevice) {
+        TraceLog(LOG_INFO, "AUDIO: Device closed: output latency %.1f ms; the picture led by %.1f ms (%.1f drawing, %.1f a frame)",
+                 (double)latency * 1000.0, PresentLeadSeconds() * 1000.0, MeasuredPresentLead().drawSeconds * 1000.0,
+                 MeasuredPresentLead().periodSeconds * 1000.0);
+    }
 }
 
 bool IsAudioDeviceReady(void) { return AudioDeviceOpen(); }
@@ -117,8 +154,9 @@ bool AudioDeviceLost(void)
 {
     if (device.lost || device.id == 0) return device.lost;
     // SDL keeps calling back into a removed device and reports it stopped; we never pause it.
-    const bool stopped = device.lossSimulated ||
-                         (!device.fake && SDL_GetAudioDeviceStatus(device.id) == SDL_AUDIO_STOPPED);
+    // The server reports its own failures, a lost device among them.
+    const bool stopped = device.lossSimulated || (device.pulse && PulseOutputFailed()) ||
+                         (!device.fake && !device.pulse && SDL_GetAudioDeviceStatus(device.id) == SDL_AUDIO_STOPPED);
     if (!stopped) return false;
     device.lost = true;
     TraceLog(LOG_WARNING, "AUDIO: Playback device lost; playing silently");
@@ -134,22 +172,30 @@ void OpenFakeAudioDevice(int rate, int channels)
     device.rate = rate;
     device.channels = channels;
     device.ringFrames = RingFramesFor(rate);
+    SetFakeAudioTime(0);
+    ResetPresentLead();
 }
+
+// SDL reports nothing of its output's latency.
+float GetAudioOutputLatency(void) { return device.pulse && AudioDeviceOpen() ? PulseOutputLatency() : 0.0f; }
 
 void SimulateAudioDeviceLoss(void)
 {
-    if (device.id != 0 && !device.fake) SDL_PauseAudioDevice(device.id, 1);  // no more callbacks
+    if (device.pulse) StopPulseMixing();
+    else if (device.id != 0 && !device.fake) SDL_PauseAudioDevice(device.id, 1);  // no more callbacks
     device.lossSimulated = true;
 }
 
 static void LockDevice(void)
 {
-    if (device.id != 0 && !device.fake) SDL_LockAudioDevice(device.id);
+    if (device.pulse) LockPulseOutput();
+    else if (device.id != 0 && !device.fake) SDL_LockAudioDevice(device.id);
 }
 
 static void UnlockDevice(void)
 {
-    if (device.id != 0 && !device.fake) SDL_UnlockAudioDevice(device.id);
+    if (device.pulse) UnlockPulseOutput();
+    else if (device.id != 0 && !device.fake) SDL_UnlockAudioDevice(device.id);
 }
 int AudioDeviceRate(void) { return device.rate; }
 int AudioDeviceChannels(void) { return device.channels; }

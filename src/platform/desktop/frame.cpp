@@ -1,5 +1,6 @@
 // The frame: BeginDrawing/EndDrawing bookkeeping (clears and 3D passes are the shared renderer's),
 // the clock (GetTime, GetFrameTime, fixed steps) and self-pacing when VSync is refused.
+#include "platform/audio/audio_internal.h"
 #include "platform/desktop/desktop.h"
 #include "platform/gl/renderer.h"
 #include "platform/platform.h"
@@ -32,7 +33,10 @@ void EndDrawing(void)
     // A frame stepped with drawing off is not presented: the window keeps the last drawn one.
     if (batch.active) {
         RendererEndFrame(desktopWindow.offscreen);
-        if (!desktopWindow.offscreen) SDL_GL_SwapWindow(desktopWindow.window);
+        if (!desktopWindow.offscreen) {
+            SDL_GL_SwapWindow(desktopWindow.window);
+            NoteFramePresented();
+        }
         RendererReserveHeap();
     }
     if (desktopWindow.fixedFrameTime > 0.0f) {

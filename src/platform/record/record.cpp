@@ -370,6 +370,18 @@ void SetMusicVolume(Music music, float volume)
     Record(Call::SET_MUSIC_VOLUME).size[0] = volume;
 }
 
+float GetAudioOutputLatency(void) { return recorder.outputLatency; }
+
+void SetAudioDelay(float seconds)
+{
+    RecordedCall &entry = Record(Call::SET_AUDIO_DELAY);
+    entry.size[0] = seconds;
+    recorder.audioDelay = ClampAudioDelay(seconds);
+    entry.size[1] = recorder.audioDelay;
+}
+
+float GetAudioDelay(void) { return recorder.audioDelay; }
+
 float GetMusicTimePlayed(Music music) { return IsMusicValid(music) ? recorder.musicTime : 0.0f; }
 
 float GetMusicTimeLength(Music music)

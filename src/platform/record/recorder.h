@@ -19,6 +19,7 @@ enum class Call {
     SEEK_MUSIC_STREAM,  // size[0]: the position
     PAUSE_MUSIC_STREAM, RESUME_MUSIC_STREAM,
     SET_MUSIC_VOLUME,   // size[0]: the volume
+    SET_AUDIO_DELAY,    // size[0]: the delay asked for, size[1]: the delay set (clamped)
     TOGGLE_FULLSCREEN,
 };
 
@@ -61,6 +62,8 @@ struct RecorderScript {
     bool exposed = false;
     // Runs at every PollInputEvents with the count of such polls, to script a paused show.
     std::function<void(int polls)> onPollInputEvents;
+    float outputLatency = 0.0f;  // GetAudioOutputLatency
+    float audioDelay = 0.0f;     // SetAudioDelay sets it, clamped as the desktop does; GetAudioDelay
 };
 
 extern RecorderScript recorder;

@@ -329,6 +329,14 @@ void OpenFakeAudioDevice(int rate, int channels)
     device.rate = rate;
     device.channels = channels;
     device.ringFrames = RingFramesFor(rate);
+    SetFakeAudioTime(0);
+    ResetPresentLead();
+}
+
+// What WASAPI's clock last said the output held, these frames included.
+float GetAudioOutputLatency(void)
+{
+    return AudioDeviceOpen() ? (float)ReportedLatencyFrames() / (float)AudioDeviceRate() : 0.0f;
 }
 
 void SimulateAudioDeviceLoss(void) { device.lost.store(true, std::memory_order_release); }

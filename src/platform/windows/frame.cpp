@@ -2,6 +2,7 @@
 // the clock (GetTime, GetFrameTime, fixed steps) and self-pacing when VSync is refused or not
 // kept.
 #include "platform/windows/win32.h"
+#include "platform/audio/audio_internal.h"
 #include "platform/gl/renderer.h"
 #include "platform/platform.h"
 #include "platform/windows/gl_loader.h"
@@ -112,6 +113,7 @@ void EndDrawing(void)
         RendererEndFrame(windowsWindow.offscreen);
         if (!windowsWindow.offscreen) {
             SwapBuffers(windowsWindow.deviceContext);
+            NoteFramePresented();
             CheckVsyncHolds();
         }
         RendererReserveHeap();
