@@ -120,7 +120,8 @@ class ActionsPage(PageBase):
     WebDriver share; a backend gives _perform(actions), which performs and then releases them."""
 
     # The action value of the keys the tests press that are not a character of their own.
-    KEY_VALUES = {"Escape": "\uE00C", "Home": "\uE011", "ArrowLeft": "\uE012", "ArrowRight": "\uE014"}
+    KEY_VALUES = {"Escape": "\uE00C", "Home": "\uE011", "ArrowLeft": "\uE012", "ArrowRight": "\uE014",
+                  "NumpadAdd": "\uE025", "NumpadSubtract": "\uE027"}
 
     def _pointer(self, *actions):
         self._perform([{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": list(actions)}])
@@ -137,7 +138,8 @@ class ActionsPage(PageBase):
         self._pointer(self._move(x, y))
 
     def press_key(self, key):
-        """A trusted key press and release, as a user's: key is the DOM key (" ", "Home", "5", ...)."""
+        """A trusted key press and release, as a user's: key is the DOM key (" ", "Home", "5", ...), or
+        NumpadAdd and NumpadSubtract for the keypad's + and -."""
         value = self.KEY_VALUES.get(key, key)
         self._perform([{"type": "key", "id": "keyboard", "actions": [
             {"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]}])

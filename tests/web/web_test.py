@@ -28,6 +28,9 @@ for. Groups, each in every engine unless said:
             request to turn sideways never stops the show
   slow_line (chromium) the first picture at once and the show ready on a 10 Mbit/s line (files);
             made: ready on a 1.6 Mbit/s line with 150 ms latency
+  ear       the show time at each frame against the position heard then (heard.py), also with
+            ?audio-delay; Plus and Minus nudge the delay within its limits; the show glides to a
+            new delay or latency
   controls  pause and seek keys land on --shot's frames; ?hud draws the display in its corner;
             the music in step after a seek and a pause; the control bar seeks, shows and hides
 
@@ -53,6 +56,7 @@ import warnings
 import wave
 
 import browsers
+import heard
 import png
 
 ENGINE = SITE = QUILLON_DEMO = OUT = None
@@ -1604,6 +1608,117 @@ def js_round(value):
 def overlaps(a, b):
     """Whether two [left, top, right, bottom] boxes share any area."""
     return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
+EAR_SECONDS = 4            # seconds of play held against what is heard
+MAX_HEARD_OFFSET = 0.012   # seconds between a frame's show time and the position heard, less the delay
+GLIDE_LIMIT = 1.0          # seconds within which the show has followed a new latency or delay
+GLIDE_SAMPLED = 4          # seconds sampled from just before the change
+# Adds window.__extraLatency seconds to what the output reports (its timestamp later by as much, and
+# its outputLatency longer), as a Bluetooth headset connected while the show plays does.
+EXTRA_LATENCY_PRELUDE = """<script>
+(() => {
+  window.__extraLatency = 0;
+  const proto = AudioContext.prototype, stamp = proto.getOutputTimestamp;
+  if (stamp) proto.getOutputTimestamp = function () {
+    const { contextTime, performanceTime } = stamp.call(this);
+    return { contextTime: contextTime - window.__extraLatency, performanceTime };
+  };
+  const latency = Object.getOwnPropertyDescriptor(proto, 'outputLatency');
+  if (latency) Object.defineProperty(proto, 'outputLatency', { configurable: true,
+    get() { return latency.get.call(this) + window.__extraLatency; } });
+})();
+</script>"""
+
+
+class EarTest(BrowserCase):
+    """The show time at each frame against the song position heard at that frame's time (heard.py):
+    the output's timestamp where the engine reports one truly (heard.STAMPED), else the context's
+    time less the latency it reports."""
+
+    def heard_page(self, query=""):
+        page = self.open(query)
+        self.reach_state(page, "ready")
+        page.evaluate(heard.NOTE_STARTS)
+        self.play(page)
+        page.wait_for("quillonPage.audio.state === 'running' && window.quillonShowTime() > 0.5", 20)
+        return page
+
+    def start_sampling(self, page, seconds):
+        page.evaluate(f"(window.__sampling = {heard.SAMPLE_HEARD % (seconds * 1000)}, true)")
+
+    def sampled(self, page, seconds):
+        """[frame ms, show, heard by the timestamp, heard by the latency] rows; the show never goes back."""
+        samples = page.evaluate("window.__sampling", timeout=seconds + 30)
+        for before, after in zip(samples, samples[1:]):
+            self.assertGreaterEqual(after[1], before[1])
+        return samples
+
+    def offsets(self, samples, after_seconds=0.0):
+        return heard.differences(samples, heard.STAMPED[ENGINE], after_seconds)
+
+    def test_in_step_with_what_is_heard(self):
+        for query, delay in (("", 0.0), ("?audio-delay=0.1", 0.1), ("?audio-delay=-0.05", -0.05)):
+            with self.subTest(query=query):
+                page = self.heard_page(query)
+                self.assertEqual(page.evaluate("quillonPage.clock.stamped"), heard.STAMPED[ENGINE])
+                self.start_sampling(page, EAR_SECONDS)
+                offsets = self.offsets(self.sampled(page, EAR_SECONDS))
+                print(f"{ENGINE}{query}: {len(offsets)} frames, show less heard {1000 * min(offsets):+.1f} to "
+                      f"{1000 * max(offsets):+.1f} ms", file=sys.stderr)
+                self.assertGreater(len(offsets), 10)
+                for offset in offsets:
+                    self.assertLess(abs(offset + delay), MAX_HEARD_OFFSET, (min(offsets), max(offsets)))
+                page.close()
+
+    def test_keys_nudge_the_delay_within_its_limits(self):
+        # Each press from where the one before left the delay: 10 ms, the keypad's keys alike,
+        # never past a second either way.
+        for query, presses in (("", [("=", 0.01), ("=", 0.02), ("NumpadAdd", 0.03), ("-", 0.02), ("NumpadSubtract", 0.01)]),
+                               ("?audio-delay=0.99", [("=", 1.0), ("=", 1.0), ("-", 0.99)]),
+                               ("?audio-delay=-1", [("-", -1.0), ("=", -0.99)])):
+            with self.subTest(query=query):
+                page = self.heard_page(query)
+                for key, delay in presses:
+                    page.press_key(key)
+                    page.wait_for(f"window.quillonShowTime() > 0 && Math.abs(quillonPage.clock.delay - ({delay})) < 1e-6", 5)
+                page.close()
+
+    def test_glides_to_a_new_delay_or_latency(self):
+        # Ten presses of Plus, or 150 ms more latency from the output: the show follows within a
+        # second, never going back and never stopping on the way.
+        self.site.extra_prelude = EXTRA_LATENCY_PRELUDE
+        for what, shift in (("delay", 0.1), ("latency", 0.15)):
+            with self.subTest(what):
+                page = self.heard_page()
+                self.start_sampling(page, GLIDE_SAMPLED)
+                time.sleep(0.3)
+                changed = page.evaluate("performance.now()")
+                if what == "delay":
+                    for _ in range(10):
+                        page.press_key("=")
+                    page.wait_for(f"Math.abs(quillonPage.clock.delay - {shift}) < 1e-6", 5)
+                else:
+                    page.evaluate(f"window.__extraLatency = {shift}")
+                done = page.evaluate("performance.now()")  # the last press's reached the show
+                delay = shift if what == "delay" else 0.0
+                samples = self.sampled(page, GLIDE_SAMPLED)
+                followed = [row for row in samples if row[0] > done + GLIDE_LIMIT * 1000]
+                offsets = self.offsets(followed)
+                print(f"{ENGINE} {what}: a second after the change, show less heard {1000 * min(offsets):+.1f} to "
+                      f"{1000 * max(offsets):+.1f} ms", file=sys.stderr)
+                self.assertGreater(len(offsets), 3)
+                for offset in offsets:
+                    self.assertLess(abs(offset + delay), MAX_HEARD_OFFSET, (min(offsets), max(offsets)))
+                # Never stopped: every tenth of a second, the show moved at least half as far.
+                gliding = [row for row in samples if changed - 100 <= row[0] <= done + GLIDE_LIMIT * 1000]
+                start = gliding[0]
+                for row in gliding[1:]:
+                    if row[0] - start[0] >= 100:
+                        self.assertGreater(row[1] - start[1], 0.5 * (row[0] - start[0]) / 1000, (start, row))
+                        start = row
+                page.close()
+
 
 
 class PhoneTest(BrowserCase):
