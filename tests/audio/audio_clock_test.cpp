@@ -14,11 +14,11 @@ TEST(SmoothFrames, FollowsTheClockBetweenCallbacksButNeverPastTheHandover)
     const int RATE = 1000;           // frames per second
     struct Case { const char *name; ClockSample sample; uint64_t now; double frames; };
     const Case cases[] = {
-        { "at the callback", { 1000, 1024, 5000000 }, 5000000, 1000.0 },
-        { "reading a stamp from the future", { 1000, 1024, 5000000 }, 4000000, 1000.0 },
-        { "ten milliseconds on", { 1000, 1024, 5000000 }, 5010000, 1010.0 },
-        { "past the buffer", { 1000, 1024, 5000000 }, 6000000, 1024.0 },
-        { "underrun: nothing handed over", { 1024, 1024, 5000000 }, 5010000, 1024.0 },
+        { "at the callback", { 1000, 1024, 5000000, 0 }, 5000000, 1000.0 },
+        { "reading a stamp from the future", { 1000, 1024, 5000000, 0 }, 4000000, 1000.0 },
+        { "ten milliseconds on", { 1000, 1024, 5000000, 0 }, 5010000, 1010.0 },
+        { "past the buffer", { 1000, 1024, 5000000, 0 }, 6000000, 1024.0 },
+        { "underrun: nothing handed over", { 1024, 1024, 5000000, 0 }, 5010000, 1024.0 },
     };
     for (const Case &c : cases) EXPECT_DOUBLE_EQ(SmoothFrames(c.sample, c.now, TICKS, RATE), c.frames) << c.name;
 }
@@ -28,7 +28,7 @@ TEST(PlayClock, ReaderNeverSeesAHalfWrittenSample)
     PlayClock clock{};
     const uint64_t WRITES = 200000;
     std::thread writer([&] {
-        for (uint64_t i = 1; i <= WRITES; i++) PublishClock(clock, ClockSample{ i, i + 1, 3 * i });
+        for (uint64_t i = 1; i <= WRITES; i++) PublishClock(clock, ClockSample{ i, i + 1, 3 * i, 5 * i });
     });
     uint64_t last = 0;
     for (;;) {
@@ -36,6 +36,7 @@ TEST(PlayClock, ReaderNeverSeesAHalfWrittenSample)
         if (s.framesBefore == 0) continue;  // nothing published yet
         ASSERT_EQ(s.framesAfter, s.framesBefore + 1);
         ASSERT_EQ(s.stamp, 3 * s.framesBefore);
+        ASSERT_EQ(s.latencyFrames, 5 * s.framesBefore);
         ASSERT_GE(s.framesBefore, last);
         last = s.framesBefore;
         if (last == WRITES) break;

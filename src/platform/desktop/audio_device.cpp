@@ -1,13 +1,16 @@
-// The playback device: SDL2's audio subsystem only (the window code owns video). One device,
-// float stereo, whose callback mixes the attached music streams. Without a device, or when it
-// is lost mid-show, the streams fall back to the silent clock (music_stream.cpp). Tests and the
-// fuzzer may open a fake device and mix by hand. Depends on SDL2 and, to mute ALSA's own
-// error printing while SDL probes it, on libasound if SDL loaded it.
+// The playback device: a PulseAudio stream where a sound server answers (audio_pulse.cpp), else
+// SDL2's audio subsystem (the window code owns video). One device, float stereo, whose callback
+// mixes the attached music streams. Without a device, or when it is lost mid-show, the streams
+// fall back to the silent clock (music_stream.cpp). Tests and the fuzzer may open a fake device
+// and mix by hand. Depends on SDL2, libpulse and, to mute ALSA's own error printing while SDL
+// probes it, on libasound if SDL loaded it.
 #include "platform/desktop/audio_internal.h"
+#include "platform/desktop/audio_pulse.h"
 #include "platform/platform.h"
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <cstring>
 
 struct AudioDevice {
@@ -15,6 +18,7 @@ struct AudioDevice {
     bool subsystem;           // SDL's audio subsystem is ours to quit
     SDL_AudioDeviceID id;     // 0: no device, the silent clock stands in
     bool fake;                // OpenFakeAudioDevice: an id with no SDL device behind it
+    bool pulse;               // the PulseAudio output, an id with no SDL device behind it
     bool lost;                // gone mid-show; streams turn to the silent clock
     bool lossSimulated;
     int rate;
@@ -24,11 +28,14 @@ struct AudioDevice {
 };
 
 static AudioDevice device;
+// Apart from the device: the viewer's delay outlives a device closed and opened again.
+static std::atomic<float> audioDelay{ 0.0f };
+static uint64_t fakeTime;                          // SetFakeAudioTime; 0: the real counter
 
 //------------------------------------------------------------------------------------------------
 // Callback (SDL's audio thread): no locks of ours, no allocation
 //------------------------------------------------------------------------------------------------
-void MixStream(MusicContext *music, float *out, uint32_t frames, uint64_t now)
+void MixStream(MusicContext *music, float *out, uint32_t frames, uint64_t now, uint64_t latencyFrames)
 {
     if (music->state.load(std::memory_order_acquire) != MUSIC_PLAYING) return;
     // Read before the ring: once the producer is done, every frame it wrote is visible below.
@@ -36,21 +43,30 @@ void MixStream(MusicContext *music, float *out, uint32_t frames, uint64_t now)
     const uint32_t taken = RingMixInto(music->ring, out, frames, music->volume.load(std::memory_order_relaxed));
     const uint64_t before = music->consumed;
     music->consumed = before + taken;
-    PublishClock(music->clock, ClockSample{ before, music->consumed, now });
+    // A ring that ran short left silence after its last frame: that much less of it is held.
+    const uint64_t silence = frames - taken;
+    const uint64_t held = latencyFrames > silence ? latencyFrames - silence : 0;
+    PublishClock(music->clock, ClockSample{ before, music->consumed, now, held });
     if (producerDone && music->ring.readFrames.load(std::memory_order_relaxed) ==
                             music->ring.writeFrames.load(std::memory_order_relaxed)) {
         music->state.store(MUSIC_ENDED, std::memory_order_release);
     }
 }
 
+static void MixStreams(float *out, uint32_t frames, uint64_t latencyFrames)
+{
+    const uint64_t now = SDL_GetPerformanceCounter();
+    for (MusicContext *music : device.streams) {
+        if (music) MixStream(music, out, frames, now, latencyFrames);
+    }
+}
+
 static void DeviceCallback(void *, Uint8 *stream, int len)
 {
     std::memset(stream, 0, (size_t)len);  // float silence is all zero bits
-    const uint32_t frames = (uint32_t)len / (uint32_t)(sizeof(float) * (size_t)device.channels);
-    const uint64_t now = SDL_GetPerformanceCounter();
-    for (MusicContext *music : device.streams) {
-        if (music) MixStream(music, (float *)stream, frames, now);
-    }
+    // SDL says nothing of what its output holds: the clock takes each buffer to play out until
+    // the next.
+    MixStreams((float *)stream, (uint32_t)len / (uint32_t)(sizeof(float) * (size_t)device.channels), 0);
 }
 
 //------------------------------------------------------------------------------------------------
@@ -83,6 +99,25 @@ static uint32_t RingFramesFor(int rate)
     return frames;
 }
 
+// A sound server, asked directly, reports what it holds; with SDL_AUDIODRIVER set, SDL's driver
+// is what was asked for.
+static bool OpenPulse(void)
+{
+    if (getenv("SDL_AUDIODRIVER") != nullptr) return false;
+    char description[160];
+    if (!OpenPulseOutput(AUDIO_DEVICE_RATE, AUDIO_DEVICE_CHANNELS, MixStreams, description, (int)sizeof description)) {
+        TraceLog(LOG_INFO, "AUDIO: No sound server (%s); trying SDL's drivers", description);
+        return false;
+    }
+    device.pulse = true;
+    device.id = (SDL_AudioDeviceID)-2;
+    device.rate = AUDIO_DEVICE_RATE;
+    device.channels = AUDIO_DEVICE_CHANNELS;
+    device.ringFrames = RingFramesFor(device.rate);
+    TraceLog(LOG_INFO, "AUDIO: Device initialized: %d Hz, %d channels (%s)", device.rate, device.channels, description);
+    return true;
+}
+
 void InitAudioDevice(void)
 {
     if (device.initialized) {
@@ -91,6 +126,7 @@ void InitAudioDevice(void)
     }
     device = AudioDevice{};
     device.initialized = true;
+    if (OpenPulse()) return;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         TraceLog(LOG_WARNING, "AUDIO: No audio subsystem (%s); playing silently", SDL_GetError());
         return;
@@ -124,7 +160,8 @@ void InitAudioDevice(void)
 void CloseAudioDevice(void)
 {
     if (!device.initialized) return;
-    if (device.id != 0 && !device.fake) SDL_CloseAudioDevice(device.id);  // joins the audio thread
+    if (device.pulse) ClosePulseOutput();  // joins the loop's thread
+    else if (device.id != 0 && !device.fake) SDL_CloseAudioDevice(device.id);  // joins the audio thread
     if (device.subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     const bool hadDevice = device.id != 0;
     device = AudioDevice{};
@@ -139,8 +176,9 @@ bool AudioDeviceLost(void)
 {
     if (device.lost || device.id == 0) return device.lost;
     // SDL keeps calling back into a removed device and reports it stopped; we never pause it.
-    const bool stopped = device.lossSimulated ||
-                         (!device.fake && SDL_GetAudioDeviceStatus(device.id) == SDL_AUDIO_STOPPED);
+    // The server reports its own failures, a lost device among them.
+    const bool stopped = device.lossSimulated || (device.pulse && PulseOutputFailed()) ||
+                         (!device.fake && !device.pulse && SDL_GetAudioDeviceStatus(device.id) == SDL_AUDIO_STOPPED);
     if (!stopped) return false;
     device.lost = true;
     TraceLog(LOG_WARNING, "AUDIO: Playback device lost; playing silently");
@@ -156,22 +194,39 @@ void OpenFakeAudioDevice(int rate, int channels)
     device.rate = rate;
     device.channels = channels;
     device.ringFrames = RingFramesFor(rate);
+    fakeTime = 0;
 }
+
+void SetFakeAudioTime(uint64_t ticks) { fakeTime = ticks; }
+
+uint64_t AudioClockNow(void) { return fakeTime != 0 ? fakeTime : SDL_GetPerformanceCounter(); }
+
+void SetAudioDelay(float seconds) { audioDelay.store(ClampAudioDelay(seconds), std::memory_order_relaxed); }
+
+float GetAudioDelay(void) { return audioDelay.load(std::memory_order_relaxed); }
+
+double AudioDelaySeconds(void) { return (double)GetAudioDelay(); }
+
+// SDL reports nothing of its output's latency.
+float GetAudioOutputLatency(void) { return device.pulse && AudioDeviceOpen() ? PulseOutputLatency() : 0.0f; }
 
 void SimulateAudioDeviceLoss(void)
 {
-    if (device.id != 0 && !device.fake) SDL_PauseAudioDevice(device.id, 1);  // no more callbacks
+    if (device.pulse) StopPulseMixing();
+    else if (device.id != 0 && !device.fake) SDL_PauseAudioDevice(device.id, 1);  // no more callbacks
     device.lossSimulated = true;
 }
 
 static void LockDevice(void)
 {
-    if (device.id != 0 && !device.fake) SDL_LockAudioDevice(device.id);
+    if (device.pulse) LockPulseOutput();
+    else if (device.id != 0 && !device.fake) SDL_LockAudioDevice(device.id);
 }
 
 static void UnlockDevice(void)
 {
-    if (device.id != 0 && !device.fake) SDL_UnlockAudioDevice(device.id);
+    if (device.pulse) UnlockPulseOutput();
+    else if (device.id != 0 && !device.fake) SDL_UnlockAudioDevice(device.id);
 }
 int AudioDeviceRate(void) { return device.rate; }
 int AudioDeviceChannels(void) { return device.channels; }

@@ -7,6 +7,7 @@
 // share only atomics; the main thread locks the device just to restart or detach a stream.
 #pragma once
 
+#include "platform/audio/heard_clock.h"
 #include "platform/desktop/audio_ring.h"
 #include "platform/platform.h"
 
@@ -34,6 +35,7 @@ struct ClockSample {
     uint64_t framesBefore;  // device frames consumed before the last callback
     uint64_t framesAfter;   // ... and after it: the frames handed to the device so far
     uint64_t stamp;         // performance counter when that callback ran
+    uint64_t latencyFrames;  // of the frames handed over by `stamp`, those the output still held then (not yet heard), as it reports; 0 when it reports nothing
 };
 
 // A sequence lock: the callback is the only writer, the reader retries while a write is open.
@@ -42,14 +44,18 @@ struct PlayClock {
     std::atomic<uint64_t> framesBefore;
     std::atomic<uint64_t> framesAfter;
     std::atomic<uint64_t> stamp;
+    std::atomic<uint64_t> latencyFrames;
 };
 
 void PublishClock(PlayClock &clock, ClockSample sample);  // callback side (or under the device lock)
 ClockSample ReadClock(const PlayClock &clock);             // main thread
 
-// Device frames heard by `now`: the frames before the last callback plus the time since it,
-// never past the frames handed over. Moves smoothly between callbacks.
+// Device frames heard by `now`: the frames before the last callback plus the time since it, less
+// lagSeconds, never past the frames handed over less capSeconds (HeardFrames). Moves smoothly
+// between callbacks.
 double SmoothFrames(ClockSample sample, uint64_t now, uint64_t ticksPerSecond, int rate);
+double SmoothFrames(ClockSample sample, uint64_t now, uint64_t ticksPerSecond, int rate, double lagSeconds,
+                    double capSeconds);
 
 //------------------------------------------------------------------------------------------------
 // Music streams
@@ -105,6 +111,7 @@ struct MusicContext {
     double endSeconds;         // where a finished stream stops: its length, or where data ended
     double floorSeconds;       // the last reported position; time never goes back
     uint64_t silentStart;      // silent clock: counter at PlayMusicStream
+    HeardGlide glide;          // the lag behind the handover the clock subtracts (heard_clock.h)
 
     // Shared with the callback.
     std::atomic<int> state;            // MusicState; the callback only turns PLAYING into ENDED
@@ -134,10 +141,19 @@ bool AudioDeviceLost(void);
 // MixStream; and a loss as SDL would report it (the real device stops calling back).
 void OpenFakeAudioDevice(int rate, int channels);
 void SimulateAudioDeviceLoss(void);
+// The fake device's clock: from a call with ticks > 0 the music's clock reads `ticks` as the
+// performance counter, so a test scripts time as well as callbacks. 0 returns to the real one.
+void SetFakeAudioTime(uint64_t ticks);
+// The performance counter the music's clock reads: the real one, or the fake device's script.
+uint64_t AudioClockNow(void);
+// The viewer's delay in seconds (SetAudioDelay), read by the clock.
+double AudioDelaySeconds(void);
 
 // Runs `reset` with the callback held off, so a stream's ring and counters can be rewound.
 void WithDeviceLocked(void (*reset)(MusicContext *), MusicContext *music);
 
 // The callback's work for one stream: mixes up to `frames` from its ring into `out`, counts
 // them, publishes the clock and ends the stream when its last frame has been handed over.
-void MixStream(MusicContext *music, float *out, uint32_t frames, uint64_t now);
+// latencyFrames: what the output holds of all it was handed, as it reports once these frames are
+// in (0: it reports nothing).
+void MixStream(MusicContext *music, float *out, uint32_t frames, uint64_t now, uint64_t latencyFrames = 0);

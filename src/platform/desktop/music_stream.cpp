@@ -1,7 +1,9 @@
 // Music streams: libsndfile decodes on the main thread (UpdateMusicStream), or made samples are
 // read there as far as they are made; SDL_AudioStream converts to the device's rate and channels,
-// and the result waits in a ring for the device callback. The play position is what the callback handed over, smoothed between callbacks;
-// without a device, or once it is lost, the high-resolution timer stands in. Depends on SDL2 and
+// and the result waits in a ring for the device callback. The play position is what is heard:
+// what the callback handed over, smoothed between callbacks, less what the output still holds and
+// the viewer's delay (heard_clock.h); without a device, or once it is lost, the high-resolution
+// timer stands in. Depends on SDL2 and
 // libsndfile.
 #include "platform/desktop/audio_internal.h"
 #include "platform/platform.h"
@@ -204,13 +206,14 @@ static void ResetPlayback(MusicContext *music)
     music->producerDone.store(false, std::memory_order_relaxed);
     RingReset(music->ring);
     music->consumed = 0;
-    PublishClock(music->clock, ClockSample{ 0, 0, SDL_GetPerformanceCounter() });
+    PublishClock(music->clock, ClockSample{ 0, 0, AudioClockNow(), 0 });
 }
 
 static void Rewind(MusicContext *music)
 {
     music->floorSeconds = 0.0;
     music->endSeconds = music->length;
+    music->glide = HeardGlide{};  // the first reading takes the lag as it is
     if (music->silent) {
         music->state.store(MUSIC_STOPPED, std::memory_order_relaxed);
         return;
@@ -279,7 +282,7 @@ static void RestartAt(MusicContext *music)
     music->producerDone.store(false, std::memory_order_relaxed);
     RingReset(music->ring);
     music->consumed = seekDeviceFrames;
-    PublishClock(music->clock, ClockSample{ seekDeviceFrames, seekDeviceFrames, SDL_GetPerformanceCounter() });
+    PublishClock(music->clock, ClockSample{ seekDeviceFrames, seekDeviceFrames, AudioClockNow(), 0 });
     FillRing(music, RESTART_PRIME_FRAMES);
     music->state.store(MUSIC_PLAYING, std::memory_order_release);
 }
@@ -385,8 +388,13 @@ static double DeviceSeconds(MusicContext *music, int state)
 {
     // The state was read first: an ended stream's clock already holds its last handover.
     const ClockSample sample = ReadClock(music->clock);
-    const double frames = SmoothFrames(sample, SDL_GetPerformanceCounter(), SDL_GetPerformanceFrequency(),
-                                       music->deviceRate);
+    const uint64_t now = AudioClockNow(), ticks = SDL_GetPerformanceFrequency();
+    NoteOutputLatency(&music->glide, sample.framesBefore, sample.framesAfter, sample.latencyFrames, music->deviceRate);
+    const double delay = AudioDelaySeconds();
+    const double lag = GlideLag(&music->glide, delay, now, ticks);
+    // Once ended nothing more is handed over: the output plays out what it holds.
+    const double cap = state == MUSIC_ENDED ? -INFINITY : HeardCapSeconds(&music->glide, delay);
+    const double frames = SmoothFrames(sample, now, ticks, music->deviceRate, lag, cap);
     const double seconds = frames / (double)music->deviceRate;
     if (music->looping) return seconds;
     // Resampling may leave the count a frame or two off the file's length: end exactly on it.
