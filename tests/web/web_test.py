@@ -263,7 +263,7 @@ class BrowserCase(unittest.TestCase):
         show is past after_seconds."""
         page = self.open()
         self.reach_state(page, "ready")
-        page.evaluate(NOTE_MUSIC_READS)
+        page.evaluate(note_music_reads())
         self.play(page)
         page.wait_for(f"quillonPage.audio.state === 'running' && window.quillonShowTime() > {after_seconds}", 20)
         return page
@@ -342,12 +342,14 @@ class FramesTest(BrowserCase):
                 page.close()
 
 
-# Notes, each time the show reads the page's clock, the play position of the music actually
-# playing at that moment: of the buffer sources started and not stopped, the one started last
-# whose start time has come, where in the song its first sample is (its piece's first frame plus
-# its offset) and the context time it plays at. Read at the same moment, the two compare the
-# show's time with the music's whatever the frame then costs to draw (WebKitGTK's take a few
-# hundred milliseconds here). Every start is also noted in window.sourceStarts, in order.
+# Notes, each time the show reads the page's clock, the play position of the music heard at the
+# time it reads it for (the frame's): of the buffer sources started and not stopped, the one
+# started last whose start time has come, where in the song its first sample is (its piece's
+# first frame plus its offset) and the context time it plays at, taken at the context time heard
+# (heard.py: the output's timestamp where the engine reports it truly, else the context's time
+# less the latency it reports; filled in by note_music_reads()). Read at the same moment, the
+# two compare the show's time with the music's whatever the frame then costs to draw (WebKitGTK's
+# took a few hundred milliseconds here). Every start is also noted in window.sourceStarts, in order.
 NOTE_MUSIC_READS = """(() => {
   const start = AudioBufferSourceNode.prototype.start, stop = AudioBufferSourceNode.prototype.stop;
   const live = new Map();
@@ -370,16 +372,20 @@ NOTE_MUSIC_READS = """(() => {
   window.clockReads = 0;
   clock.position = function () {
     window.clockReads++;
+    const at = clock.frameAt;  // the frame's time the show reads its clock for, or 0
     const value = position.call(this);
-    const contextTime = quillonPage.audio.currentTime;
+    const audio = quillonPage.audio, contextTime = audio.currentTime;
+    const now = performance.now() / 1000, then = at || now;
+    const stamp = audio.getOutputTimestamp();
+    const heardTime = %s ? stamp.contextTime + then - stamp.performanceTime / 1000
+                         : contextTime - (now - then) - (audio.outputLatency || 0) - (audio.baseLatency || 0);
     let playing = null;
-    for (const started of live.values()) if (started.when <= contextTime && (!playing || started.when >= playing.when)) playing = started;
-    const now = performance.now() / 1000;
+    for (const started of live.values()) if (started.when <= heardTime && (!playing || started.when >= playing.when)) playing = started;
     if (contextTime !== seenTime) {
       seenTime = contextTime;
       seenAt = now;
     }
-    window.musicAtRead = playing ? playing.at + contextTime - playing.when : NaN;
+    window.musicAtRead = playing ? playing.at + heardTime - playing.when : NaN;
     window.musicStepAge = now - seenAt;
     return value;
   };
@@ -391,6 +397,10 @@ NOTE_MUSIC_READS = """(() => {
 MUSIC_POSITION_SCRIPT = """new Promise((resolve) => requestAnimationFrame(
   () => resolve([window.quillonShowTime(), window.musicAtRead, window.musicStepAge])))"""
 MAX_MUSIC_DRIFT = 0.020  # seconds between the show time and the music's position
+
+
+def note_music_reads():
+    return NOTE_MUSIC_READS % ("true" if heard.STAMPED[ENGINE] else "false")
 HIDDEN_SECONDS = 3
 FRAMES_BACK = 5
 # Notes MUSIC_POSITION_SCRIPT's three values in each of the first animation frames after the page
@@ -1193,7 +1203,7 @@ class TrackTest(BrowserCase):
         self.site.extra_prelude = HOLD_TRACK_PRELUDE % TRACK_HELD_FROM
         page = self.open(query)
         self.reach_state(page, "ready")
-        page.evaluate(NOTE_MUSIC_READS)
+        page.evaluate(note_music_reads())
         return page
 
     def assert_held_at(self, page, seconds):
