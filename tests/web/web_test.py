@@ -965,11 +965,18 @@ class AppTest(BrowserCase):
         page.close()
 
 
-# The page's registration of its worker, kept where a test can follow that worker.
+# The page's registration of its worker, and that worker, kept where a test can follow it. The
+# worker is taken as the registration comes: a failed install can clear the registration's
+# installing worker in the page's very next tasks, before a test looks (seen in Chromium).
 KEEP_REGISTERED_PRELUDE = """<script>
 if (window.ServiceWorkerContainer) {
   const register = ServiceWorkerContainer.prototype.register;
-  ServiceWorkerContainer.prototype.register = function (...args) { return (window.__registered = register.apply(this, args)); };
+  ServiceWorkerContainer.prototype.register = function (...args) {
+    return (window.__registered = register.apply(this, args).then((registration) => {
+      window.__worker = registration.installing || registration.waiting || registration.active;
+      return registration;
+    }));
+  };
 }
 </script>"""
 
@@ -1058,8 +1065,9 @@ class OfflineTest(BrowserCase):
         failed = self.page.wait_for("""(async () => {
           if (!navigator.serviceWorker) return 'none';
           if (!window.__registered) return '';
-          const registration = await window.__registered;
-          const worker = window.__worker || (window.__worker = registration.installing || registration.waiting || registration.active);
+          await window.__registered;
+          const worker = window.__worker;
+          if (!worker) return JSON.stringify(['no worker', await caches.keys()]);
           if (worker.state !== 'redundant' && worker.state !== 'activated') return '';
           return JSON.stringify([worker.state, await caches.keys()]);
         })()""", 60)
