@@ -480,6 +480,16 @@ class LiveTest(BrowserCase):
         self.assertLess(page.evaluate("window.quillonShowTime()"), 10.0)
         page.close()
 
+    def test_a_fault_as_the_show_starts_fails_the_page(self):
+        # The click's call into the show throwing (WebKitGTK's WebAssembly faults now and then)
+        # ends in the page's error with the fault, not on the start card with the music running.
+        page = self.open()
+        self.reach_state(page, "ready")
+        page.evaluate("window.Module._QuillonPlay = () => { throw new WebAssembly.RuntimeError('Out of bounds memory access'); }")
+        page.click(WIDTH // 2, HEIGHT // 2)
+        self.wait_for_state(page, ["error"], 10)  # the click may be handled after the driver's call returns
+        self.expect_error(page, "FATAL: PAGE: the show stopped: while starting: Out of bounds memory access")
+
     def test_in_step_on_the_first_frames_after_being_hidden(self):
         page = self.start_with_music(1)
         page.evaluate(NOTE_FIRST_FRAMES_BACK % FRAMES_BACK)

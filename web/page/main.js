@@ -115,8 +115,8 @@ window.Module = {
     if (!shot) source.begin(failWith);
   },
   onAbort(what) {
-    lastFatal = lastFatal || `FATAL: PAGE: the show stopped: ${what}`;
-    fail();
+    if (lastFatal) fail();
+    else failWith(`FATAL: PAGE: the show stopped: ${what}`);
   },
 };
 const script = document.createElement('script');
