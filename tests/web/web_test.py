@@ -251,8 +251,12 @@ class BrowserCase(unittest.TestCase):
 
     def play(self, page):
         """Clicks the middle of a ready or ended page: the show plays."""
+        seen = page.evaluate("window.__pointer.length")
         page.click(WIDTH // 2, HEIGHT // 2)
-        self.reach_state(page, "playing", 10)
+        reached = self.wait_for_state(page, ["playing", "error"], 10)
+        if reached != "playing":
+            self.fail(f"wanted state playing, reached {reached or 'nothing'}; the pointer's events since the click: "
+                      f"{page.evaluate(f'window.__pointer.slice({seen})')}; {page.describe()}")
 
     def start_show(self, page):
         self.reach_state(page, "ready")
