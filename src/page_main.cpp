@@ -97,7 +97,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void QuillonSongSettled(void)
 // Called by the page from the click that starts (or restarts) the show, after it resumed audio.
 extern "C" EMSCRIPTEN_KEEPALIVE void QuillonPlay(void)
 {
-    if (playing || !IsWindowReady()) return;
+    // The page asks only from its start and end cards, so neither is expected: said, not silent.
+    if (playing || !IsWindowReady()) {
+        TraceLog(LOG_WARNING, "PAGE: the click did not start the show: %s", playing ? "it is playing" : "no window");
+        return;
+    }
     playing = true;
     waiting = false;
     ResetWindowForNextShow();
