@@ -593,7 +593,10 @@ class ErrorsTest(BrowserCase):
         # The query goes through the desktop's option checks, with their words.
         for query, words in (("?t=abc", "bad --shot time 'abc'"), ("?t=10&size=12", "bad --size '12'"),
                              ("?start=200", "bad --start '200'"), ("?loop=5", "--loop needs FROM and TO"),
-                             ("?loop=9,3", "bad --loop"), ("?t=10&hud", "--loop and --hud are for the live show only")):
+                             ("?loop=9,3", "bad --loop"), ("?t=10&hud", "--loop and --hud are for the live show only"),
+                             ("?audio-delay=2", "bad --audio-delay '2': expected seconds from -1 to 1"),
+                             ("?audio-delay=soon", "bad --audio-delay 'soon'"),
+                             ("?t=10&audio-delay=0.1", "--audio-delay is for the live show only")):
             with self.subTest(query=query):
                 self.expect_error(self.open(query), "FATAL: PAGE: " + words)
 
