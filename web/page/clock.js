@@ -52,6 +52,7 @@ export const clock = {
   glide: 0,         // seconds still added to the position on the way to a new offset
   glidedAt: 0,      // when the glide was last taken up
   stamped: false,   // the position came from the output's timestamp at the last reading
+  jumpSeen: false,  // the last reading's latency was a jump from the one kept
   contextLead: -Infinity, leadAt: 0,  // the context's time less the page's, as the readings lead it
   clickedAt: 0,     // when the last click or tap started the show
   silent: false,    // the audio never started: the show plays on a real-time clock
@@ -182,14 +183,18 @@ export const clock = {
                    stampLatency >= (audio.outputLatency || 0) - STAMP_TOLERANCE;
     const reported = (audio.outputLatency || 0) + (audio.baseLatency || 0);
     const latency = this.stamped ? stampLatency : reported;
+    // A jump counts once two readings in a row show it: one reading late on the audio thread's
+    // step is no new latency.
+    const jumped = this.latency >= 0 && Math.abs(latency - this.latency) > LATENCY_JUMP;
     if (this.latency < 0) {
       this.latency = latency;
-    } else if (Math.abs(latency - this.latency) > LATENCY_JUMP) {
+    } else if (jumped && this.jumpSeen) {
       this.glide += latency - this.latency;
       this.latency = latency;
-    } else {
+    } else if (!jumped) {
       this.latency += (latency - this.latency) * LATENCY_FOLLOW;
     }
+    this.jumpSeen = jumped;
     if (this.stamped) return stamp.contextTime + Math.min(t - stampAt, MAX_GLIDE);
     // The context's time runs with the page's; each reading falls short of it by up to a step, so
     // the most a recent reading led the page's time by is the lead of the two (let go of slowly,
