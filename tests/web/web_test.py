@@ -494,6 +494,14 @@ class LiveTest(BrowserCase):
         self.wait_for_state(page, ["error"], 10)  # the click may be handled after the driver's call returns
         self.expect_error(page, "FATAL: PAGE: the show stopped: while starting: Out of bounds memory access")
 
+    def test_a_fault_in_a_callback_of_the_show_fails_the_page(self):
+        # A fault out of one of the show's timers: the page says so, where it stayed as it was.
+        page = self.open()
+        self.reach_state(page, "ready")
+        page.evaluate("setTimeout(() => { throw new WebAssembly.RuntimeError('Out of bounds memory access'); })")
+        self.wait_for_state(page, ["error"], 10)
+        self.expect_error(page, "FATAL: PAGE: the show stopped: Out of bounds memory access")
+
     def test_in_step_on_the_first_frames_after_being_hidden(self):
         page = self.start_with_music(1)
         page.evaluate(NOTE_FIRST_FRAMES_BACK % FRAMES_BACK)

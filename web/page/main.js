@@ -93,6 +93,13 @@ window.quillonPage = {
 };
 window.quillonShowTime = () => showTime;
 
+// A fault in the show's WebAssembly out of any of its callbacks (a timer's, an animation frame's;
+// WebKitGTK's faults now and then where the other engines never do) has stopped the show: said
+// on the page, where it left the page as it was, loading or waiting for a click, with no word.
+window.addEventListener('error', (event) => {
+  if (event.error instanceof WebAssembly.RuntimeError) window.Module.onAbort(event.error.message || String(event.error));
+});
+
 if (!shot) {
   listenForStart();
   watchGraphics(element('canvas'));
