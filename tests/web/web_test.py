@@ -4,7 +4,8 @@ data-music="made", the default) or plays music files ("files"); a group runs on 
 for. Groups, each in every engine unless said:
   frames    ?t= frames against --shot, pixel for pixel
   live      loading to playing, the music clock, resizing, Escape, WebGL2, the end; in step
-            with the music on the first frames after the page was hidden
+            with the music on the first frames after the page was hidden; a fault in the show's
+            WebAssembly, as it starts or in a callback, fails the page
   errors    (files) music files missing or holding text, a missing file passed over, bad queries
   music     (files) each shipped music file decodes in step with the WAV
   pieces    (files) Ogg Opus decoded in pieces as it arrives joins into the file's whole decode
