@@ -1,5 +1,5 @@
 // The entry of the page. The page's script turns its query into options (?t= and size= into
-// --shot and --size, start= into --start); the options decide between one frame drawn by the
+// --shot and --size, start= into --start, audio-delay= into --audio-delay); the options decide between one frame drawn by the
 // fixed-step replay of --shot and the live show. Either opens its window in steps, each a task of
 // its own, so the browser paints and answers the viewer between them, and draws as soon as the
 // window is open. The live show then waits for the music and a click, then draws one frame per
@@ -17,6 +17,8 @@
 
 EM_JS(void, SetPageState, (const char *state), { quillonPage.setState(UTF8ToString(state)); });
 EM_JS(void, SetPageShowTime, (double seconds), { quillonPage.showTime = seconds; });
+// The music's clock reads the position heard at the animation frame's own time while it draws.
+EM_JS(void, SetPageFrameTime, (double milliseconds), { quillonPage.clock.frameAt = milliseconds / 1000; });
 // The live show's state for the page's control bar, after every frame and every call below.
 EM_JS(void, SetPageShowState, (int paused, int muted), { quillonPage.controls.follow(paused !== 0, muted !== 0); });
 // The show's own sections, for the marks on the page's seek bar.
@@ -65,9 +67,11 @@ static void TellPage(void)
     SetPageShowState(show.paused ? 1 : 0, show.muted ? 1 : 0);
 }
 
-static EM_BOOL DrawLiveFrame(double, void *)
+static EM_BOOL DrawLiveFrame(double frameMs, void *)
 {
+    SetPageFrameTime(frameMs);
     const bool goesOn = LiveShowFrame(&show);
+    SetPageFrameTime(0.0);
     TellPage();
     if (goesOn) return EM_TRUE;
     StopLiveShow(&show);
@@ -93,7 +97,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void QuillonSongSettled(void)
 // Called by the page from the click that starts (or restarts) the show, after it resumed audio.
 extern "C" EMSCRIPTEN_KEEPALIVE void QuillonPlay(void)
 {
-    if (playing || !IsWindowReady()) return;
+    // The page asks only from its start and end cards, so neither is expected: said, not silent.
+    if (playing || !IsWindowReady()) {
+        TraceLog(LOG_WARNING, "PAGE: the click did not start the show: %s", playing ? "it is playing" : "no window");
+        return;
+    }
     playing = true;
     waiting = false;
     ResetWindowForNextShow();

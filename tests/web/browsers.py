@@ -44,6 +44,16 @@ PRELUDE = """<script>
   };
   new MutationObserver(note).observe(document, { subtree: true, childList: true, attributes: true,
                                                 attributeFilter: ['data-state'] });
+  // Errors no handler caught, among the console's lines.
+  window.addEventListener('error', (event) => window.__console.push(`uncaught: ${event.message}`));
+  window.addEventListener('unhandledrejection', (event) => window.__console.push(`unhandled: ${event.reason}`));
+  // The pointer's events as the page first sees them, with the element and the page's state: a
+  // click that did not start the show says whether it reached the page at all.
+  window.__pointer = [];
+  for (const kind of ['pointerdown', 'mousedown', 'pointerup', 'mouseup', 'click']) {
+    window.addEventListener(kind, (event) => window.__pointer.push([kind, event.target.id || event.target.nodeName,
+      document.body && document.body.dataset.state, Math.round(performance.now())]), { capture: true });
+  }
 })();
 </script>"""
 
@@ -53,6 +63,7 @@ DESCRIBE_PAGE = """(() => {
   const audio = page && page.audio;
   return JSON.stringify({ state: document.body && document.body.dataset.state, visibility: document.visibilityState,
     showTime: page && page.showTime, audio: audio ? [audio.state, audio.currentTime] : null, silent: !!(page && page.silent),
+    states: window.__states, message: (document.getElementById('message') || {}).textContent,
     notice: (document.getElementById('notice') || {}).textContent, console: (window.__console || []).slice(-6) });
 })()"""
 
@@ -120,7 +131,8 @@ class ActionsPage(PageBase):
     WebDriver share; a backend gives _perform(actions), which performs and then releases them."""
 
     # The action value of the keys the tests press that are not a character of their own.
-    KEY_VALUES = {"Escape": "\uE00C", "Home": "\uE011", "ArrowLeft": "\uE012", "ArrowRight": "\uE014"}
+    KEY_VALUES = {"Escape": "\uE00C", "Home": "\uE011", "ArrowLeft": "\uE012", "ArrowRight": "\uE014",
+                  "NumpadAdd": "\uE025", "NumpadSubtract": "\uE027"}
 
     def _pointer(self, *actions):
         self._perform([{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"}, "actions": list(actions)}])
@@ -137,7 +149,8 @@ class ActionsPage(PageBase):
         self._pointer(self._move(x, y))
 
     def press_key(self, key):
-        """A trusted key press and release, as a user's: key is the DOM key (" ", "Home", "5", ...)."""
+        """A trusted key press and release, as a user's: key is the DOM key (" ", "Home", "5", ...), or
+        NumpadAdd and NumpadSubtract for the keypad's + and -."""
         value = self.KEY_VALUES.get(key, key)
         self._perform([{"type": "key", "id": "keyboard", "actions": [
             {"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]}])

@@ -161,14 +161,16 @@ class Page(PageBase):
 
     # DOM key and code, and the virtual key code, of the keys the tests press.
     KEYS = {" ": ("Space", 32), "Home": ("Home", 36), "ArrowLeft": ("ArrowLeft", 37), "ArrowRight": ("ArrowRight", 39),
-            "l": ("KeyL", 76), "m": ("KeyM", 77), ".": ("Period", 190), ",": ("Comma", 188)}
+            "l": ("KeyL", 76), "m": ("KeyM", 77), ".": ("Period", 190), ",": ("Comma", 188), "=": ("Equal", 187),
+            "-": ("Minus", 189), "NumpadAdd": ("NumpadAdd", 107), "NumpadSubtract": ("NumpadSubtract", 109)}
     KEYS.update({str(d): (f"Digit{d}", 48 + d) for d in range(10)})
+    KEYPAD = {"NumpadAdd": "+", "NumpadSubtract": "-"}  # the keypad's keys, named by their code
 
     def press_key(self, key):
         """A trusted key press and release, as a user's."""
         code, number = self.KEYS[key]
         for kind in ("keyDown", "keyUp"):
-            self.send("Input.dispatchKeyEvent", {"type": kind, "key": key, "code": code,
+            self.send("Input.dispatchKeyEvent", {"type": kind, "key": self.KEYPAD.get(key, key), "code": code,
                                                  "windowsVirtualKeyCode": number, "nativeVirtualKeyCode": number})
 
     def move_mouse(self, x, y):

@@ -4,7 +4,8 @@ data-music="made", the default) or plays music files ("files"); a group runs on 
 for. Groups, each in every engine unless said:
   frames    ?t= frames against --shot, pixel for pixel
   live      loading to playing, the music clock, resizing, Escape, WebGL2, the end; in step
-            with the music on the first frames after the page was hidden
+            with the music on the first frames after the page was hidden; a fault in the show's
+            WebAssembly, as it starts or in a callback, fails the page
   errors    (files) music files missing or holding text, a missing file passed over, bad queries
   music     (files) each shipped music file decodes in step with the WAV
   pieces    (files) Ogg Opus decoded in pieces as it arrives joins into the file's whole decode
@@ -28,6 +29,9 @@ for. Groups, each in every engine unless said:
             request to turn sideways never stops the show
   slow_line (chromium) the first picture at once and the show ready on a 10 Mbit/s line (files);
             made: ready on a 1.6 Mbit/s line with 150 ms latency
+  ear       the show time at each frame against the position heard then (heard.py), also with
+            ?audio-delay; Plus and Minus nudge the delay within its limits; the show glides to a
+            new delay or latency
   controls  pause and seek keys land on --shot's frames; ?hud draws the display in its corner;
             the music in step after a seek and a pause; the control bar seeks, shows and hides
 
@@ -53,6 +57,7 @@ import warnings
 import wave
 
 import browsers
+import heard
 import png
 
 ENGINE = SITE = QUILLON_DEMO = OUT = None
@@ -247,8 +252,12 @@ class BrowserCase(unittest.TestCase):
 
     def play(self, page):
         """Clicks the middle of a ready or ended page: the show plays."""
+        seen = page.evaluate("window.__pointer.length")
         page.click(WIDTH // 2, HEIGHT // 2)
-        self.reach_state(page, "playing", 10)
+        reached = self.wait_for_state(page, ["playing", "error"], 10)
+        if reached != "playing":
+            self.fail(f"wanted state playing, reached {reached or 'nothing'}; the pointer's events since the click: "
+                      f"{page.evaluate(f'window.__pointer.slice({seen})')}; {page.describe()}")
 
     def start_show(self, page):
         self.reach_state(page, "ready")
@@ -259,7 +268,7 @@ class BrowserCase(unittest.TestCase):
         show is past after_seconds."""
         page = self.open()
         self.reach_state(page, "ready")
-        page.evaluate(NOTE_MUSIC_READS)
+        page.evaluate(note_music_reads())
         self.play(page)
         page.wait_for(f"quillonPage.audio.state === 'running' && window.quillonShowTime() > {after_seconds}", 20)
         return page
@@ -338,12 +347,14 @@ class FramesTest(BrowserCase):
                 page.close()
 
 
-# Notes, each time the show reads the page's clock, the play position of the music actually
-# playing at that moment: of the buffer sources started and not stopped, the one started last
-# whose start time has come, where in the song its first sample is (its piece's first frame plus
-# its offset) and the context time it plays at. Read at the same moment, the two compare the
-# show's time with the music's whatever the frame then costs to draw (WebKitGTK's take a few
-# hundred milliseconds here). Every start is also noted in window.sourceStarts, in order.
+# Notes, each time the show reads the page's clock, the play position of the music heard at the
+# time it reads it for (the frame's): of the buffer sources started and not stopped, the one
+# started last whose start time has come, where in the song its first sample is (its piece's
+# first frame plus its offset) and the context time it plays at, taken at the context time heard
+# (heard.py: the output's timestamp where the engine reports it truly, else the context's time
+# less the latency it reports; filled in by note_music_reads()). Read at the same moment, the
+# two compare the show's time with the music's whatever the frame then costs to draw (WebKitGTK's
+# took a few hundred milliseconds here). Every start is also noted in window.sourceStarts, in order.
 NOTE_MUSIC_READS = """(() => {
   const start = AudioBufferSourceNode.prototype.start, stop = AudioBufferSourceNode.prototype.stop;
   const live = new Map();
@@ -366,16 +377,20 @@ NOTE_MUSIC_READS = """(() => {
   window.clockReads = 0;
   clock.position = function () {
     window.clockReads++;
+    const at = clock.frameAt;  // the frame's time the show reads its clock for, or 0
     const value = position.call(this);
-    const contextTime = quillonPage.audio.currentTime;
+    const audio = quillonPage.audio, contextTime = audio.currentTime;
+    const now = performance.now() / 1000, then = at || now;
+    const stamp = audio.getOutputTimestamp();
+    const heardTime = %s ? stamp.contextTime + then - stamp.performanceTime / 1000
+                         : contextTime - (now - then) - (audio.outputLatency || 0) - (audio.baseLatency || 0);
     let playing = null;
-    for (const started of live.values()) if (started.when <= contextTime && (!playing || started.when >= playing.when)) playing = started;
-    const now = performance.now() / 1000;
+    for (const started of live.values()) if (started.when <= heardTime && (!playing || started.when >= playing.when)) playing = started;
     if (contextTime !== seenTime) {
       seenTime = contextTime;
       seenAt = now;
     }
-    window.musicAtRead = playing ? playing.at + contextTime - playing.when : NaN;
+    window.musicAtRead = playing ? playing.at + heardTime - playing.when : NaN;
     window.musicStepAge = now - seenAt;
     return value;
   };
@@ -387,6 +402,10 @@ NOTE_MUSIC_READS = """(() => {
 MUSIC_POSITION_SCRIPT = """new Promise((resolve) => requestAnimationFrame(
   () => resolve([window.quillonShowTime(), window.musicAtRead, window.musicStepAge])))"""
 MAX_MUSIC_DRIFT = 0.020  # seconds between the show time and the music's position
+
+
+def note_music_reads():
+    return NOTE_MUSIC_READS % ("true" if heard.STAMPED[ENGINE] else "false")
 HIDDEN_SECONDS = 3
 FRAMES_BACK = 5
 # Notes MUSIC_POSITION_SCRIPT's three values in each of the first animation frames after the page
@@ -465,6 +484,24 @@ class LiveTest(BrowserCase):
         page.wait_for("window.quillonShowTime() > 0.2", 20)
         self.assertLess(page.evaluate("window.quillonShowTime()"), 10.0)
         page.close()
+
+    def test_a_fault_as_the_show_starts_fails_the_page(self):
+        # The click's call into the show throwing (WebKitGTK's WebAssembly faults now and then)
+        # ends in the page's error with the fault, not on the start card with the music running.
+        page = self.open()
+        self.reach_state(page, "ready")
+        page.evaluate("window.Module._QuillonPlay = () => { throw new WebAssembly.RuntimeError('Out of bounds memory access'); }")
+        page.click(WIDTH // 2, HEIGHT // 2)
+        self.wait_for_state(page, ["error"], 10)  # the click may be handled after the driver's call returns
+        self.expect_error(page, "FATAL: PAGE: the show stopped: while starting: Out of bounds memory access")
+
+    def test_a_fault_in_a_callback_of_the_show_fails_the_page(self):
+        # A fault out of one of the show's timers: the page says so, where it stayed as it was.
+        page = self.open()
+        self.reach_state(page, "ready")
+        page.evaluate("setTimeout(() => { throw new WebAssembly.RuntimeError('Out of bounds memory access'); })")
+        self.wait_for_state(page, ["error"], 10)
+        self.expect_error(page, "FATAL: PAGE: the show stopped: Out of bounds memory access")
 
     def test_in_step_on_the_first_frames_after_being_hidden(self):
         page = self.start_with_music(1)
@@ -565,7 +602,10 @@ class ErrorsTest(BrowserCase):
         # The query goes through the desktop's option checks, with their words.
         for query, words in (("?t=abc", "bad --shot time 'abc'"), ("?t=10&size=12", "bad --size '12'"),
                              ("?start=200", "bad --start '200'"), ("?loop=5", "--loop needs FROM and TO"),
-                             ("?loop=9,3", "bad --loop"), ("?t=10&hud", "--loop and --hud are for the live show only")):
+                             ("?loop=9,3", "bad --loop"), ("?t=10&hud", "--loop and --hud are for the live show only"),
+                             ("?audio-delay=2", "bad --audio-delay '2': expected seconds from -1 to 1"),
+                             ("?audio-delay=soon", "bad --audio-delay 'soon'"),
+                             ("?t=10&audio-delay=0.1", "--audio-delay is for the live show only")):
             with self.subTest(query=query):
                 self.expect_error(self.open(query), "FATAL: PAGE: " + words)
 
@@ -951,11 +991,18 @@ class AppTest(BrowserCase):
         page.close()
 
 
-# The page's registration of its worker, kept where a test can follow that worker.
+# The page's registration of its worker, and that worker, kept where a test can follow it. The
+# worker is taken as the registration comes: a failed install can clear the registration's
+# installing worker in the page's very next tasks, before a test looks (seen in Chromium).
 KEEP_REGISTERED_PRELUDE = """<script>
 if (window.ServiceWorkerContainer) {
   const register = ServiceWorkerContainer.prototype.register;
-  ServiceWorkerContainer.prototype.register = function (...args) { return (window.__registered = register.apply(this, args)); };
+  ServiceWorkerContainer.prototype.register = function (...args) {
+    return (window.__registered = register.apply(this, args).then((registration) => {
+      window.__worker = registration.installing || registration.waiting || registration.active;
+      return registration;
+    }));
+  };
 }
 </script>"""
 
@@ -1044,8 +1091,9 @@ class OfflineTest(BrowserCase):
         failed = self.page.wait_for("""(async () => {
           if (!navigator.serviceWorker) return 'none';
           if (!window.__registered) return '';
-          const registration = await window.__registered;
-          const worker = window.__worker || (window.__worker = registration.installing || registration.waiting || registration.active);
+          await window.__registered;
+          const worker = window.__worker;
+          if (!worker) return JSON.stringify(['no worker', await caches.keys()]);
           if (worker.state !== 'redundant' && worker.state !== 'activated') return '';
           return JSON.stringify([worker.state, await caches.keys()]);
         })()""", 60)
@@ -1189,7 +1237,7 @@ class TrackTest(BrowserCase):
         self.site.extra_prelude = HOLD_TRACK_PRELUDE % TRACK_HELD_FROM
         page = self.open(query)
         self.reach_state(page, "ready")
-        page.evaluate(NOTE_MUSIC_READS)
+        page.evaluate(note_music_reads())
         return page
 
     def assert_held_at(self, page, seconds):
@@ -1604,6 +1652,117 @@ def js_round(value):
 def overlaps(a, b):
     """Whether two [left, top, right, bottom] boxes share any area."""
     return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
+EAR_SECONDS = 4            # seconds of play held against what is heard
+MAX_HEARD_OFFSET = 0.012   # seconds between a frame's show time and the position heard, less the delay
+GLIDE_LIMIT = 1.0          # seconds within which the show has followed a new latency or delay
+GLIDE_SAMPLED = 4          # seconds sampled from just before the change
+# Adds window.__extraLatency seconds to what the output reports (its timestamp later by as much, and
+# its outputLatency longer), as a Bluetooth headset connected while the show plays does.
+EXTRA_LATENCY_PRELUDE = """<script>
+(() => {
+  window.__extraLatency = 0;
+  const proto = AudioContext.prototype, stamp = proto.getOutputTimestamp;
+  if (stamp) proto.getOutputTimestamp = function () {
+    const { contextTime, performanceTime } = stamp.call(this);
+    return { contextTime: contextTime - window.__extraLatency, performanceTime };
+  };
+  const latency = Object.getOwnPropertyDescriptor(proto, 'outputLatency');
+  if (latency) Object.defineProperty(proto, 'outputLatency', { configurable: true,
+    get() { return latency.get.call(this) + window.__extraLatency; } });
+})();
+</script>"""
+
+
+class EarTest(BrowserCase):
+    """The show time at each frame against the song position heard at that frame's time (heard.py):
+    the output's timestamp where the engine reports one truly (heard.STAMPED), else the context's
+    time less the latency it reports."""
+
+    def heard_page(self, query=""):
+        page = self.open(query)
+        self.reach_state(page, "ready")
+        page.evaluate(heard.NOTE_STARTS)
+        self.play(page)
+        page.wait_for("quillonPage.audio.state === 'running' && window.quillonShowTime() > 0.5", 20)
+        return page
+
+    def start_sampling(self, page, seconds):
+        page.evaluate(f"(window.__sampling = {heard.SAMPLE_HEARD % (seconds * 1000)}, true)")
+
+    def sampled(self, page, seconds):
+        """[frame ms, show, heard by the timestamp, heard by the latency] rows; the show never goes back."""
+        samples = page.evaluate("window.__sampling", timeout=seconds + 30)
+        for before, after in zip(samples, samples[1:]):
+            self.assertGreaterEqual(after[1], before[1])
+        return samples
+
+    def offsets(self, samples, after_seconds=0.0):
+        return heard.differences(samples, heard.STAMPED[ENGINE], after_seconds)
+
+    def test_in_step_with_what_is_heard(self):
+        for query, delay in (("", 0.0), ("?audio-delay=0.1", 0.1), ("?audio-delay=-0.05", -0.05)):
+            with self.subTest(query=query):
+                page = self.heard_page(query)
+                self.assertEqual(page.evaluate("quillonPage.clock.stamped"), heard.STAMPED[ENGINE])
+                self.start_sampling(page, EAR_SECONDS)
+                offsets = self.offsets(self.sampled(page, EAR_SECONDS))
+                print(f"{ENGINE}{query}: {len(offsets)} frames, show less heard {1000 * min(offsets):+.1f} to "
+                      f"{1000 * max(offsets):+.1f} ms", file=sys.stderr)
+                self.assertGreater(len(offsets), 10)
+                for offset in offsets:
+                    self.assertLess(abs(offset + delay), MAX_HEARD_OFFSET, (min(offsets), max(offsets)))
+                page.close()
+
+    def test_keys_nudge_the_delay_within_its_limits(self):
+        # Each press from where the one before left the delay: 10 ms, the keypad's keys alike,
+        # never past a second either way.
+        for query, presses in (("", [("=", 0.01), ("=", 0.02), ("NumpadAdd", 0.03), ("-", 0.02), ("NumpadSubtract", 0.01)]),
+                               ("?audio-delay=0.99", [("=", 1.0), ("=", 1.0), ("-", 0.99)]),
+                               ("?audio-delay=-1", [("-", -1.0), ("=", -0.99)])):
+            with self.subTest(query=query):
+                page = self.heard_page(query)
+                for key, delay in presses:
+                    page.press_key(key)
+                    page.wait_for(f"window.quillonShowTime() > 0 && Math.abs(quillonPage.clock.delay - ({delay})) < 1e-6", 5)
+                page.close()
+
+    def test_glides_to_a_new_delay_or_latency(self):
+        # Ten presses of Plus, or 150 ms more latency from the output: the show follows within a
+        # second, never going back and never stopping on the way.
+        self.site.extra_prelude = EXTRA_LATENCY_PRELUDE
+        for what, shift in (("delay", 0.1), ("latency", 0.15)):
+            with self.subTest(what):
+                page = self.heard_page()
+                self.start_sampling(page, GLIDE_SAMPLED)
+                time.sleep(0.3)
+                changed = page.evaluate("performance.now()")
+                if what == "delay":
+                    for _ in range(10):
+                        page.press_key("=")
+                    page.wait_for(f"Math.abs(quillonPage.clock.delay - {shift}) < 1e-6", 5)
+                else:
+                    page.evaluate(f"window.__extraLatency = {shift}")
+                done = page.evaluate("performance.now()")  # the last press's reached the show
+                delay = shift if what == "delay" else 0.0
+                samples = self.sampled(page, GLIDE_SAMPLED)
+                followed = [row for row in samples if row[0] > done + GLIDE_LIMIT * 1000]
+                offsets = self.offsets(followed)
+                print(f"{ENGINE} {what}: a second after the change, show less heard {1000 * min(offsets):+.1f} to "
+                      f"{1000 * max(offsets):+.1f} ms", file=sys.stderr)
+                self.assertGreater(len(offsets), 3)
+                for offset in offsets:
+                    self.assertLess(abs(offset + delay), MAX_HEARD_OFFSET, (min(offsets), max(offsets)))
+                # Never stopped: every tenth of a second, the show moved at least half as far.
+                gliding = [row for row in samples if changed - 100 <= row[0] <= done + GLIDE_LIMIT * 1000]
+                start = gliding[0]
+                for row in gliding[1:]:
+                    if row[0] - start[0] >= 100:
+                        self.assertGreater(row[1] - start[1], 0.5 * (row[0] - start[0]) / 1000, (start, row))
+                        start = row
+                page.close()
+
 
 
 class PhoneTest(BrowserCase):

@@ -1,6 +1,15 @@
-// The play position the show reads. With sound: the AudioContext's time since the music
-// started, plus where it started. That time moves in steps of a few milliseconds; between steps
-// the page's clock carries it on, at most MAX_GLIDE past the last step, and it never goes back.
+// The play position the show reads: the song position being heard at the frame's own time (the
+// animation frame's timestamp; now, outside a frame). With sound: where the music started, plus
+// the context time heard since its first sample was scheduled. The output's timestamp
+// (getOutputTimestamp: the context time being heard at a performance time) gives that time where
+// the browser reports it truly; elsewhere the context's time less the latency it reports
+// (outputLatency and baseLatency). The context's time moves in steps of a few milliseconds;
+// between steps the page's clock carries it on, at most MAX_GLIDE past the last step. A viewer's
+// delay (?audio-delay, the Plus and Minus keys) moves the position that much earlier.
+// The position never goes back. When the latency changes by more than LATENCY_JUMP (headphones
+// plugged in, a Bluetooth device connected) or the viewer's delay changes, the clock glides to
+// the new offset, running up to GLIDE_RATE slower or faster, instead of jumping; a start or a
+// seek takes it at once.
 // While the context is not running (starting, or taken by the system: a call, another app) the
 // position holds, and the time held is kept so the show's length is counted without it. When the
 // context has not started AUDIO_START_LIMIT seconds after the click, the show goes on silently in
@@ -21,12 +30,30 @@ const START_LEAD = 0.025;
 const SCHEDULE_AHEAD = 6;
 const MAX_GLIDE = 0.05;       // seconds the clock may run ahead of the audio clock's last step
 const AUDIO_START_LIMIT = 3;  // seconds after the click before the show plays without sound
+const GLIDE_RATE = 0.25;      // seconds of a new offset taken up per second of play
+const LATENCY_JUMP = 0.02;    // seconds of latency change glided over; less is followed as it comes
+const LATENCY_FOLLOW = 0.05;  // share of each frame's measured latency in the one kept
+const LEAD_LET_GO = 0.02;     // seconds a second the context's measured lead on the page's time falls
+// An output timestamp older than this, or one that has the sound heard sooner than the context's
+// own outputLatency allows (less this tolerance), is not the output's position: WebKitGTK's
+// performanceTime is not on the page's timeline, and Firefox's has both of its times moved back by
+// the output latency, which leaves the context's current time as the time heard.
+const STAMP_AGE_LIMIT = 0.5;
+const STAMP_TOLERANCE = 0.01;
 const now = () => performance.now() / 1000;
 
 export const clock = {
   sources: [], playing: false, waiting: false, first: 0, next: 0, nextPiece: 0,
-  startContext: 0, offset: 0, lastRaw: -1, lastRawAt: 0, reported: 0,
+  startContext: 0, offset: 0, reported: 0,
   ran: false, silentZero: 0, heldSince: -1, held: 0, volume: 1, gain: null,
+  frameAt: 0,       // the animation frame's time in seconds while the show draws it, else 0
+  latency: -1,      // seconds from handing a sample over to hearing it, as measured (-1: not yet)
+  delay: 0,         // the viewer's delay, seconds
+  glide: 0,         // seconds still added to the position on the way to a new offset
+  glidedAt: 0,      // when the glide was last taken up
+  stamped: false,   // the position came from the output's timestamp at the last reading
+  jumpSeen: false,  // the last reading's latency was a jump from the one kept
+  contextLead: -Infinity, leadAt: 0,  // the context's time less the page's, as the readings lead it
   clickedAt: 0,     // when the last click or tap started the show
   silent: false,    // the audio never started: the show plays on a real-time clock
   silentSince: 0,   // when it began to
@@ -36,7 +63,8 @@ export const clock = {
   },
   start(offset) {
     this.stop();
-    Object.assign(this, { offset, lastRaw: -1, reported: offset, ran: false, heldSince: -1, held: 0 });
+    Object.assign(this, { offset, reported: offset, ran: false, heldSince: -1, held: 0, glide: 0,
+                          contextLead: -Infinity });
     if (this.silent) {
       this.silentZero = now();
       return;
@@ -133,6 +161,54 @@ export const clock = {
   heldSeconds() {
     return this.held + (this.heldSince >= 0 ? now() - this.heldSince : 0);
   },
+  // The viewer's delay: glided to while the music plays.
+  setDelay(seconds) {
+    if (this.playing) this.glide += seconds - this.delay;
+    this.delay = seconds;
+  },
+  // Seconds the output holds, as last measured; 0 without sound.
+  outputLatency() {
+    return this.silent || this.latency < 0 ? 0 : this.latency;
+  },
+  // The context time heard at t (the output's timestamp carried to t, or the context's time carried
+  // to t less the latency it reports), and the latency measured at this reading, glided over when
+  // it jumps.
+  heardAt(t, audio) {
+    const at = now(), raw = audio.currentTime;
+    const stamp = audio.getOutputTimestamp ? audio.getOutputTimestamp() : null;
+    const stampAt = stamp ? stamp.performanceTime / 1000 : 0;
+    const stampAge = at - stampAt;
+    const stampLatency = stamp ? raw - (stamp.contextTime + Math.min(stampAge, MAX_GLIDE)) : 0;
+    this.stamped = stamp !== null && stamp.performanceTime > 0 && stampAge > -MAX_GLIDE && stampAge < STAMP_AGE_LIMIT &&
+                   stampLatency >= (audio.outputLatency || 0) - STAMP_TOLERANCE;
+    const reported = (audio.outputLatency || 0) + (audio.baseLatency || 0);
+    const latency = this.stamped ? stampLatency : reported;
+    // A jump counts once two readings in a row show it: one reading late on the audio thread's
+    // step is no new latency.
+    const jumped = this.latency >= 0 && Math.abs(latency - this.latency) > LATENCY_JUMP;
+    if (this.latency < 0) {
+      this.latency = latency;
+    } else if (jumped && this.jumpSeen) {
+      this.glide += latency - this.latency;
+      this.latency = latency;
+    } else if (!jumped) {
+      this.latency += (latency - this.latency) * LATENCY_FOLLOW;
+    }
+    this.jumpSeen = jumped;
+    if (this.stamped) return stamp.contextTime + Math.min(t - stampAt, MAX_GLIDE);
+    // The context's time runs with the page's; each reading falls short of it by up to a step, so
+    // the most a recent reading led the page's time by is the lead of the two (let go of slowly,
+    // for a context that stalls), and the clock runs at most MAX_GLIDE past the last step.
+    this.contextLead = Math.max(raw - at, this.contextLead - LEAD_LET_GO * Math.max(0, at - this.leadAt));
+    this.leadAt = at;
+    return Math.min(t + this.contextLead, raw + MAX_GLIDE) - reported;
+  },
+  // The glide taken up for the time since the last reading.
+  takeUpGlide(t) {
+    const step = GLIDE_RATE * Math.max(0, t - this.glidedAt);
+    this.glidedAt = t;
+    this.glide = this.glide > 0 ? Math.max(0, this.glide - step) : Math.min(0, this.glide + step);
+  },
   position() {
     const t = now();
     const song = songFacts();
@@ -169,13 +245,11 @@ export const clock = {
     }
     this.release(t);
     this.feed();
-    const raw = audio.currentTime;
-    if (raw !== this.lastRaw) {
-      this.lastRaw = raw;
-      this.lastRawAt = t;
-    }
-    const smooth = raw + Math.min(t - this.lastRawAt, MAX_GLIDE);
-    const position = Math.min(this.offset + Math.max(0, smooth - this.startContext), song.duration);
+    const frame = this.frameAt || t;
+    const heard = this.heardAt(frame, audio);
+    this.takeUpGlide(frame);
+    const played = heard - this.startContext - this.delay + this.glide;
+    const position = Math.min(this.offset + Math.max(0, played), song.duration);
     // Played to the end of what was made (pieces came late): from there once the rest is in.
     const scheduledEnd = this.offset + (this.next - this.first) / song.sampleRate;
     if (this.next < song.length && position >= scheduledEnd) {

@@ -12,6 +12,11 @@ import { show } from './show.js';
 const MARK_NAME_GAP = 4;    // CSS px a section's name keeps clear of the next mark
 const MARK_REACH = 12;      // CSS px from a mark within which the pointer is on it
 const CONTROLS_LINGER = 2;  // seconds the control bar stays after the last move while playing
+// The bar's help, shown over it as its tooltip: the show's keys. Plus and Minus go without Control,
+// which the page leaves to the browser's own zoom.
+const KEYS_HELP = 'Keys: Space or K pause, \u2190 \u2192 5 s (with Shift one beat), J L 10 s, Home and 0-9 to a point, ' +
+                  ', . one frame while paused, F full screen, M music, H the display, + \u2212 the sound 10 ms later or ' +
+                  'sooner (for a screen or headset that delays it), Escape the end';
 const element = (id) => document.getElementById(id);
 
 // Show time as m:ss.
@@ -120,6 +125,7 @@ export const controls = {
     return Math.min(1, Math.max(0, (event.clientX - box.left) / box.width)) * this.length;
   },
   listen() {
+    element('controls').title = KEYS_HELP;
     for (const kind of ['mousemove', 'pointerdown', 'touchstart']) {
       window.addEventListener(kind, () => { if (pageState() === 'playing') this.show(); }, { passive: true });
     }

@@ -18,7 +18,13 @@ function play() {
   // Even when running: the end of the show before asked to suspend it, which may not be done.
   audioContext().resume().catch(() => {});
   enterFullscreen();
-  show.play();
+  // An error thrown out of the show's start (a fault in its WebAssembly) would otherwise leave the
+  // start card up, unanswered, with the music's context running: the show has stopped.
+  try {
+    show.play();
+  } catch (error) {
+    window.Module.onAbort(`while starting: ${error.message || error}`);
+  }
 }
 
 // In full screen a phone shows the show sideways, where the browser lets the page turn it; one

@@ -93,6 +93,13 @@ window.quillonPage = {
 };
 window.quillonShowTime = () => showTime;
 
+// A fault in the show's WebAssembly out of any of its callbacks (a timer's, an animation frame's;
+// WebKitGTK's faults now and then where the other engines never do) has stopped the show: said
+// on the page, where it left the page as it was, loading or waiting for a click, with no word.
+window.addEventListener('error', (event) => {
+  if (event.error instanceof WebAssembly.RuntimeError) window.Module.onAbort(event.error.message || String(event.error));
+});
+
 if (!shot) {
   listenForStart();
   watchGraphics(element('canvas'));
@@ -115,8 +122,8 @@ window.Module = {
     if (!shot) source.begin(failWith);
   },
   onAbort(what) {
-    lastFatal = lastFatal || `FATAL: PAGE: the show stopped: ${what}`;
-    fail();
+    if (lastFatal) fail();
+    else failWith(`FATAL: PAGE: the show stopped: ${what}`);
   },
 };
 const script = document.createElement('script');

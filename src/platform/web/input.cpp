@@ -42,6 +42,10 @@ static int RaylibKey(const EmscriptenKeyboardEvent *event)
     if (strcmp(key, "Home") == 0) return KEY_HOME;
     if (key[0] == '\0' || key[1] != '\0') return KEY_NULL;
     const char c = key[0];
+    // Plus and Minus, on the main keys with or without Shift (= and _ share their keys) or the keypad.
+    const bool keypad = strncmp(event->code, "Numpad", 6) == 0;
+    if (c == '+' || c == '=') return keypad ? KEY_KP_ADD : KEY_EQUAL;
+    if (c == '-' || c == '_') return keypad ? KEY_KP_SUBTRACT : KEY_MINUS;
     if (c >= 'a' && c <= 'z') return 'A' + (c - 'a');
     if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == ',' || c == '.') return c;
     return KEY_NULL;

@@ -24,10 +24,13 @@ EM_JS(void, StartSong, (double offset), { quillonPage.clock.start(offset); });
 EM_JS(void, StopSong, (void), { quillonPage.clock.stop(); });
 EM_JS(double, SongPosition, (void), { return quillonPage.clock.position(); });
 EM_JS(void, SetSongVolume, (double volume), { quillonPage.clock.setVolume(volume); });
+EM_JS(double, SongOutputLatency, (void), { return quillonPage.clock.outputLatency(); });
+EM_JS(void, SetSongDelay, (double seconds), { quillonPage.clock.setDelay(seconds); });
 
 // The page plays one stream; while paused its position is held here and the source is stopped.
 static bool paused;
 static double heldSeconds;
+static float audioDelay;
 
 bool CheckMusicFile(const char *, char *why, int whySize)
 {
@@ -137,4 +140,21 @@ float GetMusicTimePlayed(Music music)
 float GetMusicTimeLength(Music music)
 {
     return (music.ctxData != nullptr) ? (float)SongSeconds() : 0.0f;
+}
+
+// The page's clock measures what the output holds and glides to a new delay (clock.js).
+float GetAudioOutputLatency(void)
+{
+    return (float)SongOutputLatency();
+}
+
+void SetAudioDelay(float seconds)
+{
+    audioDelay = ClampAudioDelay(seconds);
+    SetSongDelay((double)audioDelay);
+}
+
+float GetAudioDelay(void)
+{
+    return audioDelay;
 }
