@@ -34,8 +34,6 @@ extern DesktopWindow desktopWindow;
 
 // Reads all pending SDL events: close requests, Escape, keys, size changes, exposure.
 void PollWindowEvents(void);
-// Forgets the keys' state, for a window just opened.
-void ResetKeyboard(void);
 
 // Sleeps, then spins, until the next frame of the paced cadence is due.
 void PaceFrame(void);

@@ -2,24 +2,10 @@
 // with raylib's codes, size changes and requests to paint again. A key that goes down and up
 // between two polls still counts as pressed once.
 #include "platform/desktop/desktop.h"
+#include "platform/keyboard.h"
 #include "platform/platform.h"
 
-#include <cstring>
 #include <ctime>
-
-static const int KEY_CODES = 512;  // raylib's codes used here are all below this
-static const int KEY_QUEUE = 16;   // presses kept in order per poll, as raylib keeps them
-
-struct Keyboard {
-    bool down[KEY_CODES];         // now
-    bool downInPoll[KEY_CODES];   // at some moment of the last poll
-    bool pressed[KEY_CODES];
-    bool repeated[KEY_CODES];
-    int queue[KEY_QUEUE];         // presses of the last poll, in order
-    int queued;
-    int taken;                    // how many GetKeyPressed has handed out
-};
-static Keyboard keyboard;
 
 // SDL's key symbol as raylib's code, or KEY_NULL for a key the show does not read.
 static int RaylibKey(SDL_Keycode symbol)
@@ -40,24 +26,9 @@ static int RaylibKey(SDL_Keycode symbol)
     }
 }
 
-void ResetKeyboard(void)
-{
-    memset(&keyboard, 0, sizeof keyboard);
-}
-
 static void NoteKey(const SDL_KeyboardEvent &key)
 {
-    const int code = RaylibKey(key.keysym.sym);
-    if (code == KEY_NULL) return;
-    const bool down = key.state == SDL_PRESSED;
-    if (down && key.repeat != 0) {
-        keyboard.repeated[code] = true;
-    } else if (down) {
-        keyboard.pressed[code] = true;
-        if (keyboard.queued < KEY_QUEUE) keyboard.queue[keyboard.queued++] = code;
-    }
-    keyboard.down[code] = down;
-    if (down) keyboard.downInPoll[code] = true;
+    NoteKeyEvent(RaylibKey(key.keysym.sym), key.state == SDL_PRESSED, key.repeat != 0);
 }
 
 static void NoteWindowEvent(const SDL_WindowEvent &window)
@@ -82,10 +53,7 @@ static void NoteWindowEvent(const SDL_WindowEvent &window)
 
 void PollWindowEvents(void)
 {
-    memset(keyboard.pressed, 0, sizeof keyboard.pressed);
-    memset(keyboard.repeated, 0, sizeof keyboard.repeated);
-    memcpy(keyboard.downInPoll, keyboard.down, sizeof keyboard.down);
-    keyboard.queued = keyboard.taken = 0;
+    BeginKeyboardPoll();
     desktopWindow.resized = false;
     desktopWindow.exposed = false;
     SDL_Event event;
@@ -117,12 +85,6 @@ void WaitTime(double seconds)
 
 bool IsWindowResized(void) { return desktopWindow.resized; }
 bool IsWindowExposed(void) { return desktopWindow.exposed; }
-
-static bool Known(int key) { return key > KEY_NULL && key < KEY_CODES; }
-bool IsKeyPressed(int key) { return Known(key) && keyboard.pressed[key]; }
-bool IsKeyPressedRepeat(int key) { return Known(key) && keyboard.repeated[key]; }
-bool IsKeyDown(int key) { return Known(key) && keyboard.downInPoll[key]; }
-int GetKeyPressed(void) { return keyboard.taken < keyboard.queued ? keyboard.queue[keyboard.taken++] : KEY_NULL; }
 
 void ResetWindowForNextShow(void)
 {

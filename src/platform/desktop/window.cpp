@@ -1,6 +1,7 @@
 // Window and GL context on SDL2: opening (live or offscreen), closing, events, cursor, screen
 // size. Only SDL's video subsystem is touched; audio opens its own. Frame timing is frame.cpp.
 #include "platform/desktop/desktop.h"
+#include "platform/keyboard.h"
 #include "platform/gl/offscreen.h"
 #include "platform/gl/renderer.h"
 #include "platform/platform.h"

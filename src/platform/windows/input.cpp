@@ -2,25 +2,12 @@
 // session's end), the keys the show's controls read with raylib's codes, size changes and
 // requests to paint again. A key that goes down and up between two polls still counts as pressed
 // once, and a key the system repeats while held counts as repeated, as on the desktop.
+#include "platform/keyboard.h"
 #include "platform/windows/win32.h"
 #include "platform/platform.h"
 
-#include <cstring>
 
-static const int KEY_CODES = 512;  // raylib's codes used here are all below this
-static const int KEY_QUEUE = 16;   // presses kept in order per poll, as raylib keeps them
 static const UINT LEFT_SHIFT_SCAN_CODE = 0x2A;
-
-struct Keyboard {
-    bool down[KEY_CODES];         // now
-    bool downInPoll[KEY_CODES];   // at some moment of the last poll
-    bool pressed[KEY_CODES];
-    bool repeated[KEY_CODES];
-    int queue[KEY_QUEUE];         // presses of the last poll, in order
-    int queued;
-    int taken;                    // how many GetKeyPressed has handed out
-};
-static Keyboard keyboard;
 
 // A virtual key as raylib's code, or KEY_NULL for a key the show does not read. Shift and
 // Control come as one virtual key each: the scan code (Shift) or the extended bit (Control)
@@ -53,30 +40,11 @@ static int RaylibKey(WPARAM virtualKey, LPARAM lParam)
     }
 }
 
-void ResetKeyboard(void)
-{
-    memset(&keyboard, 0, sizeof keyboard);
-}
-
 static void NoteKey(WPARAM virtualKey, LPARAM lParam, bool down)
 {
     const int code = RaylibKey(virtualKey, lParam);
-    if (code == KEY_NULL) return;
     const bool wasDown = ((lParam >> 30) & 1) != 0;  // the system repeats a held key with this set
-    if (down && wasDown && keyboard.down[code]) {
-        keyboard.repeated[code] = true;
-    } else if (down) {
-        keyboard.pressed[code] = true;
-        if (keyboard.queued < KEY_QUEUE) keyboard.queue[keyboard.queued++] = code;
-    }
-    keyboard.down[code] = down;
-    if (down) keyboard.downInPoll[code] = true;
-}
-
-// Keys held when the window loses the keyboard are let go: their releases go elsewhere.
-static void ReleaseAllKeys(void)
-{
-    memset(keyboard.down, 0, sizeof keyboard.down);
+    NoteKeyEvent(code, down, down && wasDown && code != KEY_NULL && keyboard.down[code]);
 }
 
 LRESULT CALLBACK ShowWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -146,10 +114,7 @@ static void FollowClientSize(void)
 
 void PollWindowEvents(void)
 {
-    memset(keyboard.pressed, 0, sizeof keyboard.pressed);
-    memset(keyboard.repeated, 0, sizeof keyboard.repeated);
-    memcpy(keyboard.downInPoll, keyboard.down, sizeof keyboard.down);
-    keyboard.queued = keyboard.taken = 0;
+    BeginKeyboardPoll();
     windowsWindow.resized = false;
     windowsWindow.exposed = false;
     MSG message;
@@ -169,12 +134,6 @@ void PollInputEvents(void)
 
 bool IsWindowResized(void) { return windowsWindow.resized; }
 bool IsWindowExposed(void) { return windowsWindow.exposed; }
-
-static bool Known(int key) { return key > KEY_NULL && key < KEY_CODES; }
-bool IsKeyPressed(int key) { return Known(key) && keyboard.pressed[key]; }
-bool IsKeyPressedRepeat(int key) { return Known(key) && keyboard.repeated[key]; }
-bool IsKeyDown(int key) { return Known(key) && keyboard.downInPoll[key]; }
-int GetKeyPressed(void) { return keyboard.taken < keyboard.queued ? keyboard.queue[keyboard.taken++] : KEY_NULL; }
 
 void ResetWindowForNextShow(void)
 {

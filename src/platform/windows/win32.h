@@ -53,8 +53,6 @@ extern WindowsWindow windowsWindow;
 LRESULT CALLBACK ShowWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Reads all pending messages of the thread.
 void PollWindowEvents(void);
-// Forgets the keys' state, for a window just opened.
-void ResetKeyboard(void);
 // Sleeps, then spins, until the next frame of the paced cadence is due.
 void PaceFrame(void);
 // While VSync is new: after its first frames, paces them itself if swaps did not wait for the

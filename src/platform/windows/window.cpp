@@ -2,6 +2,7 @@
 // full screen. Its GL context is context.cpp's, messages input.cpp's, frame timing frame.cpp's. Behaves as the desktop's
 // SDL window does, down to its log lines.
 #include "platform/windows/win32.h"
+#include "platform/keyboard.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/offscreen.h"
 #include "platform/gl/renderer.h"
