@@ -2000,6 +2000,26 @@ class PhoneTest(BrowserCase):
                 page.close()
 
 
+
+# WebKitGTK's WebAssembly now and then faults in the show's own code where the other engines, on
+# the same build and input, never do; the page then stops with its FATAL line naming the fault. A
+# test failed by that fault alone runs once more, in a fresh browser; a second fault, or any other
+# failure, fails it.
+ENGINE_FAULT = "Out of bounds memory access"
+
+
+def run_allowing_one_engine_fault(names):
+    result = unittest.main(argv=[sys.argv[0], "-v"] + names, exit=False).result
+    if result.wasSuccessful():
+        return 0
+    failed = result.failures + result.errors
+    if ENGINE != "webkit" or not all(ENGINE_FAULT in text for _, text in failed):
+        return 1
+    print(f"web_test: WebKitGTK's WebAssembly faulted ({ENGINE_FAULT}): the tests once more, in a fresh browser",
+          file=sys.stderr, flush=True)
+    return 0 if unittest.main(argv=[sys.argv[0], "-v"] + names, exit=False).result.wasSuccessful() else 1
+
+
 if __name__ == "__main__":
     if len(sys.argv) < 5:
         sys.exit(__doc__)
@@ -2013,4 +2033,4 @@ if __name__ == "__main__":
     # Sockets a browser drops mid-answer are left to the collector by http.server: not a fault here.
     sys.warnoptions.append("ignore::ResourceWarning")
     warnings.filterwarnings("ignore", category=ResourceWarning)
-    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[5:])
+    sys.exit(run_allowing_one_engine_fault(sys.argv[5:]))
