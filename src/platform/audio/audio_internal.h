@@ -232,7 +232,8 @@ void WithDeviceLocked(void (*reset)(MusicContext *), MusicContext *music);
 // latencyFrames: what the output holds of all it was handed, as it reports once these frames are
 // in (0: it reports nothing).
 void MixStream(MusicContext *music, float *out, uint32_t frames, uint64_t now, uint64_t latencyFrames = 0);
-// Shared: the latency the device last reported to MixStream, in its frames.
-uint64_t ReportedLatencyFrames(void);
+// Shared: forgets the latency the device last reported to MixStream (GetAudioOutputLatency), for
+// a device closed.
+void ForgetReportedLatency(void);
 // Shared: the ring size for a device at `rate`, a power of two of at least a second.
 uint32_t RingFramesFor(int rate);

@@ -4,7 +4,13 @@
 
 static std::atomic<uint64_t> reportedLatency;  // the device's, whichever stream published last
 
-uint64_t ReportedLatencyFrames(void) { return reportedLatency.load(std::memory_order_relaxed); }
+// What the output last said it held, these frames included.
+float GetAudioOutputLatency(void)
+{
+    return AudioDeviceOpen() ? (float)reportedLatency.load(std::memory_order_relaxed) / (float)AudioDeviceRate() : 0.0f;
+}
+
+void ForgetReportedLatency(void) { reportedLatency.store(0, std::memory_order_relaxed); }
 
 void MixStream(MusicContext *music, float *out, uint32_t frames, uint64_t now, uint64_t latencyFrames)
 {

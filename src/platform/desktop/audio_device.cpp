@@ -139,6 +139,7 @@ void CloseAudioDevice(void)
     if (device.subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     const bool hadDevice = device.id != 0;
     device = AudioDevice{};
+    ForgetReportedLatency();
     if (hadDevice) {
         TraceLog(LOG_INFO, "AUDIO: Device closed: output latency %.1f ms; the picture led by %.1f ms (%.1f drawing, %.1f a frame)",
                  (double)latency * 1000.0, PresentLeadSeconds() * 1000.0, MeasuredPresentLead().drawSeconds * 1000.0,
@@ -175,9 +176,6 @@ void OpenFakeAudioDevice(int rate, int channels)
     SetFakeAudioTime(0);
     ResetPresentLead();
 }
-
-// SDL reports nothing of its output's latency.
-float GetAudioOutputLatency(void) { return device.pulse && AudioDeviceOpen() ? PulseOutputLatency() : 0.0f; }
 
 void SimulateAudioDeviceLoss(void)
 {

@@ -19,7 +19,6 @@ struct PulseOutput {
     int frameBytes;
     std::atomic<bool> failed;
     std::atomic<bool> mixing;
-    std::atomic<float> latency;
 };
 
 static PulseOutput pulse;
@@ -57,7 +56,6 @@ static void Write(pa_stream *stream, size_t bytes, void *)
     uint64_t held = 0;
     if (pa_stream_get_latency(stream, &usec, &negative) == 0) {
         held = (negative ? 0 : usec * (uint64_t)pulse.rate / 1000000u) + frames;
-        pulse.latency.store((float)held / (float)pulse.rate, std::memory_order_relaxed);
     }
     if (pulse.mixing.load(std::memory_order_acquire)) pulse.mix((float *)data, frames, held);
     pa_stream_write(stream, data, bytes, nullptr, 0, PA_SEEK_RELATIVE);
@@ -110,7 +108,6 @@ bool OpenPulseOutput(int rate, int channels, PulseMix mix, char *description, in
     pulse.frameBytes = channels * (int)sizeof(float);
     pulse.failed.store(false);
     pulse.mixing.store(true);
-    pulse.latency.store(0.0f);
     pa_threaded_mainloop_lock(pulse.loop);
     const bool started = pa_threaded_mainloop_start(pulse.loop) == 0;
     const bool connected = started && Connect(rate, channels);
@@ -154,4 +151,3 @@ bool PulseOutputFailed(void) { return pulse.failed.load(); }
 
 void StopPulseMixing(void) { pulse.mixing.store(false, std::memory_order_release); }
 
-float PulseOutputLatency(void) { return pulse.latency.load(std::memory_order_relaxed); }

@@ -22,5 +22,3 @@ void UnlockPulseOutput(void);
 bool PulseOutputFailed(void);
 // Stops mixing, as a lost device stops calling back; silence is written from then on.
 void StopPulseMixing(void);
-// Seconds from handing a frame over to hearing it, as the server last reported (0 until it does).
-float PulseOutputLatency(void);

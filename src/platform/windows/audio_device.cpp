@@ -302,6 +302,7 @@ void CloseAudioDevice(void)
     const bool hadDevice = device.open;
     StopThread();  // the thread releases the device and COM
     Reset();
+    ForgetReportedLatency();
     if (hadDevice) TraceLog(LOG_INFO, "AUDIO: Device closed");
 }
 
@@ -331,12 +332,6 @@ void OpenFakeAudioDevice(int rate, int channels)
     device.ringFrames = RingFramesFor(rate);
     SetFakeAudioTime(0);
     ResetPresentLead();
-}
-
-// What WASAPI's clock last said the output held, these frames included.
-float GetAudioOutputLatency(void)
-{
-    return AudioDeviceOpen() ? (float)ReportedLatencyFrames() / (float)AudioDeviceRate() : 0.0f;
 }
 
 void SimulateAudioDeviceLoss(void) { device.lost.store(true, std::memory_order_release); }
