@@ -80,26 +80,27 @@ static bool ParseSize(const char *text, int *width, int *height)
     return true;
 }
 
-static bool ParseSeconds(const char *text, float *seconds)
+// A finite number of seconds within [low, high].
+static bool ParseSecondsWithin(const char *text, double low, double high, float *seconds)
 {
     char *end = nullptr;
     errno = 0;
     double value = strtod(text, &end);
     if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value)) return false;
-    if (value < 0.0 || value > (double)SHOW_LENGTH_SECONDS) return false;
+    if (value < low || value > high) return false;
     *seconds = (float)value;
     return true;
 }
 
+// Show time: 0 to the show's length.
+static bool ParseSeconds(const char *text, float *seconds)
+{
+    return ParseSecondsWithin(text, 0.0, (double)SHOW_LENGTH_SECONDS, seconds);
+}
+
 static bool ParseAudioDelay(const char *text, float *seconds)
 {
-    char *end = nullptr;
-    errno = 0;
-    const double value = strtod(text, &end);
-    if (end == text || *end != '\0' || errno != 0 || !std::isfinite(value)) return false;
-    if (value < -(double)AUDIO_DELAY_LIMIT || value > (double)AUDIO_DELAY_LIMIT) return false;
-    *seconds = (float)value;
-    return true;
+    return ParseSecondsWithin(text, -(double)AUDIO_DELAY_LIMIT, (double)AUDIO_DELAY_LIMIT, seconds);
 }
 
 static bool ParseQuality(const char *text, CaptureQuality *quality)
