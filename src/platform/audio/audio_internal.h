@@ -195,9 +195,16 @@ int AudioDeviceRate(void);
 int AudioDeviceChannels(void);
 uint32_t AudioRingFrames(void);  // ring size for a stream: a power of two, at least a second
 
-// Attach a stream to the mixer / detach it; false when the mixer is full or there is no device.
+// Shared: attach a stream to the mixer / detach it; false when the mixer is full or there is no
+// device. The callback mixes the attached ones (MixAttachedStreams); a device closed or opened
+// anew forgets them all.
 bool AttachStream(MusicContext *music);
 void DetachStream(MusicContext *music);
+void MixAttachedStreams(float *out, uint32_t frames, uint64_t now, uint64_t latencyFrames);
+void ForgetAttachedStreams(void);
+// Holds the callback off (nothing to hold for a fake device or none), and lets it go again.
+void LockAudioDevice(void);
+void UnlockAudioDevice(void);
 
 // True once the device has gone (unplugged, driver lost); the first call to notice it logs a
 // WARNING. The streams then carry on with the silent clock.
@@ -224,7 +231,7 @@ double PresentLeadSeconds(void);
 const PresentLead &MeasuredPresentLead(void);
 void ResetPresentLead(void);
 
-// Runs `reset` with the callback held off, so a stream's ring and counters can be rewound.
+// Shared: runs `reset` with the callback held off, so a stream's ring and counters can be rewound.
 void WithDeviceLocked(void (*reset)(MusicContext *), MusicContext *music);
 
 // Shared: the callback's work for one stream: mixes up to `frames` from its ring into `out`, counts

@@ -31,6 +31,55 @@ void MixStream(MusicContext *music, float *out, uint32_t frames, uint64_t now, u
     }
 }
 
+//------------------------------------------------------------------------------------------------
+// The streams the device mixes: changed only with the callback held off
+//------------------------------------------------------------------------------------------------
+static MusicContext *attached[AUDIO_MAX_STREAMS];
+
+void MixAttachedStreams(float *out, uint32_t frames, uint64_t now, uint64_t latencyFrames)
+{
+    for (MusicContext *music : attached) {
+        if (music) MixStream(music, out, frames, now, latencyFrames);
+    }
+}
+
+bool AttachStream(MusicContext *music)
+{
+    if (!AudioDeviceOpen()) return false;
+    bool taken = false;
+    LockAudioDevice();
+    for (MusicContext *&slot : attached) {
+        if (!slot) {
+            slot = music;
+            taken = true;
+            break;
+        }
+    }
+    UnlockAudioDevice();
+    return taken;
+}
+
+void DetachStream(MusicContext *music)
+{
+    LockAudioDevice();
+    for (MusicContext *&slot : attached) {
+        if (slot == music) slot = nullptr;
+    }
+    UnlockAudioDevice();
+}
+
+void ForgetAttachedStreams(void)
+{
+    for (MusicContext *&slot : attached) slot = nullptr;
+}
+
+void WithDeviceLocked(void (*reset)(MusicContext *), MusicContext *music)
+{
+    LockAudioDevice();
+    reset(music);
+    UnlockAudioDevice();
+}
+
 uint32_t RingFramesFor(int rate)
 {
     // At least a second: UpdateMusicStream may be late by many frames without a gap.

@@ -26,7 +26,6 @@ struct AudioDevice {
     int rate;
     int channels;
     uint32_t ringFrames;
-    MusicContext *streams[AUDIO_MAX_STREAMS];  // changed only with the callback held off
 };
 
 static AudioDevice device;
@@ -36,10 +35,7 @@ static AudioDevice device;
 //------------------------------------------------------------------------------------------------
 static void MixStreams(float *out, uint32_t frames, uint64_t latencyFrames)
 {
-    const uint64_t now = SDL_GetPerformanceCounter();
-    for (MusicContext *music : device.streams) {
-        if (music) MixStream(music, out, frames, now, latencyFrames);
-    }
+    MixAttachedStreams(out, frames, SDL_GetPerformanceCounter(), latencyFrames);
 }
 
 static void DeviceCallback(void *, Uint8 *stream, int len)
@@ -98,6 +94,7 @@ void InitAudioDevice(void)
         return;
     }
     device = AudioDevice{};
+    ForgetAttachedStreams();
     device.initialized = true;
     if (OpenPulse()) return;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -139,6 +136,7 @@ void CloseAudioDevice(void)
     if (device.subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     const bool hadDevice = device.id != 0;
     device = AudioDevice{};
+    ForgetAttachedStreams();
     ForgetReportedLatency();
     if (hadDevice) {
         TraceLog(LOG_INFO, "AUDIO: Device closed: output latency %.1f ms; the picture led by %.1f ms (%.1f drawing, %.1f a frame)",
@@ -167,6 +165,7 @@ bool AudioDeviceLost(void)
 void OpenFakeAudioDevice(int rate, int channels)
 {
     device = AudioDevice{};
+    ForgetAttachedStreams();
     device.initialized = true;
     device.fake = true;
     device.id = (SDL_AudioDeviceID)-1;
@@ -184,49 +183,18 @@ void SimulateAudioDeviceLoss(void)
     device.lossSimulated = true;
 }
 
-static void LockDevice(void)
+void LockAudioDevice(void)
 {
     if (device.pulse) LockPulseOutput();
     else if (device.id != 0 && !device.fake) SDL_LockAudioDevice(device.id);
 }
 
-static void UnlockDevice(void)
+void UnlockAudioDevice(void)
 {
     if (device.pulse) UnlockPulseOutput();
     else if (device.id != 0 && !device.fake) SDL_UnlockAudioDevice(device.id);
 }
+
 int AudioDeviceRate(void) { return device.rate; }
 int AudioDeviceChannels(void) { return device.channels; }
 uint32_t AudioRingFrames(void) { return device.ringFrames; }
-
-bool AttachStream(MusicContext *music)
-{
-    if (!AudioDeviceOpen()) return false;
-    bool attached = false;
-    LockDevice();
-    for (MusicContext *&slot : device.streams) {
-        if (!slot) {
-            slot = music;
-            attached = true;
-            break;
-        }
-    }
-    UnlockDevice();
-    return attached;
-}
-
-void DetachStream(MusicContext *music)
-{
-    LockDevice();
-    for (MusicContext *&slot : device.streams) {
-        if (slot == music) slot = nullptr;
-    }
-    UnlockDevice();
-}
-
-void WithDeviceLocked(void (*reset)(MusicContext *), MusicContext *music)
-{
-    LockDevice();
-    reset(music);
-    UnlockDevice();
-}

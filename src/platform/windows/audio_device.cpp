@@ -50,7 +50,6 @@ struct AudioDevice {
     int rate;
     int channels;
     uint32_t ringFrames;
-    MusicContext *streams[AUDIO_MAX_STREAMS];  // changed only with the lock held
     SRWLOCK lock;       // held by the thread while it mixes
     HANDLE thread;
     HANDLE stopEvent;
@@ -200,9 +199,7 @@ static bool RenderOnce(Wasapi &w)
     const uint64_t latency = HeldFrames(w, written, (uint64_t)padding + frames, now, &failure);
     AcquireSRWLockExclusive(&device.lock);
     std::memset(data, 0, (size_t)frames * (size_t)device.channels * sizeof(float));  // float silence is all zero bits
-    for (MusicContext *music : device.streams) {
-        if (music) MixStream(music, (float *)data, frames, now, latency);
-    }
+    MixAttachedStreams((float *)data, frames, now, latency);
     ReleaseSRWLockExclusive(&device.lock);
     if (FAILED(hr = w.render->ReleaseBuffer(frames, 0)) || FAILED(failure)) return false;
     w.framesWritten = written;
@@ -244,7 +241,7 @@ static void Reset(void)
     device.lost.store(false);
     device.rate = device.channels = 0;
     device.ringFrames = device.bufferFrames = 0;
-    for (MusicContext *&slot : device.streams) slot = nullptr;
+    ForgetAttachedStreams();
     device.thread = device.stopEvent = device.readyEvent = nullptr;
     device.cause[0] = '\0';
     InitializeSRWLock(&device.lock);
@@ -340,34 +337,6 @@ int AudioDeviceRate(void) { return device.rate; }
 int AudioDeviceChannels(void) { return device.channels; }
 uint32_t AudioRingFrames(void) { return device.ringFrames; }
 
-bool AttachStream(MusicContext *music)
-{
-    if (!AudioDeviceOpen()) return false;
-    bool attached = false;
-    AcquireSRWLockExclusive(&device.lock);
-    for (MusicContext *&slot : device.streams) {
-        if (!slot) {
-            slot = music;
-            attached = true;
-            break;
-        }
-    }
-    ReleaseSRWLockExclusive(&device.lock);
-    return attached;
-}
+void LockAudioDevice(void) { AcquireSRWLockExclusive(&device.lock); }
 
-void DetachStream(MusicContext *music)
-{
-    AcquireSRWLockExclusive(&device.lock);
-    for (MusicContext *&slot : device.streams) {
-        if (slot == music) slot = nullptr;
-    }
-    ReleaseSRWLockExclusive(&device.lock);
-}
-
-void WithDeviceLocked(void (*reset)(MusicContext *), MusicContext *music)
-{
-    AcquireSRWLockExclusive(&device.lock);
-    reset(music);
-    ReleaseSRWLockExclusive(&device.lock);
-}
+void UnlockAudioDevice(void) { ReleaseSRWLockExclusive(&device.lock); }
