@@ -2,6 +2,7 @@
 // and prints how the play position moves when read at 60 Hz and at 1 kHz, next to the raw
 // count of frames the callback handed over. Usage: audio_clock_probe [seconds]
 #include "platform/audio/audio_internal.h"
+#include "tone_file.h"
 #include "platform/platform.h"
 
 #include <sndfile.h>
@@ -15,22 +16,6 @@
 #include <vector>
 
 using Clock = std::chrono::steady_clock;
-
-static bool WriteTone(const std::string &path, int rate, double seconds)
-{
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE *file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) return false;
-    const int frames = (int)(seconds * rate);
-    std::vector<short> data((size_t)frames * 2);
-    for (int i = 0; i < frames; i++) data[2 * (size_t)i] = data[2 * (size_t)i + 1] = (short)(8000 * std::sin(i * 0.0627));
-    sf_writef_short(file, data.data(), frames);
-    sf_close(file);
-    return true;
-}
 
 struct Steps { double maxStep = 0, minStep = 1e9, maxJitter = 0; int reads = 0; };
 
@@ -74,7 +59,7 @@ int main(int argc, char **argv)
     const double seconds = argc > 1 ? atof(argv[1]) : 2.0;
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     const std::string path = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/audio_clock_probe.wav";
-    if (!WriteTone(path, 44100, 5 * seconds + 1)) return 1;
+    if (!WriteTone(path, 44100, 5 * seconds + 1, 8000)) return 1;
 
     InitAudioDevice();
     Music music = LoadMusicStream(path.c_str());

@@ -3,6 +3,7 @@
 // (the last callback's total), the clock the show reads, and the latency the output reports.
 // Usage: audio_heard_probe SECONDS
 #include "platform/audio/audio_internal.h"
+#include "tone_file.h"
 #include "platform/platform.h"
 
 #include <sndfile.h>
@@ -15,22 +16,6 @@
 #include <thread>
 #include <vector>
 
-static bool WriteTone(const std::string &path, int rate, double seconds)
-{
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE *file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) return false;
-    const int frames = (int)(seconds * rate);
-    std::vector<short> data((size_t)frames * 2);
-    for (int i = 0; i < frames; i++) data[2 * (size_t)i] = data[2 * (size_t)i + 1] = (short)(3000 * std::sin(i * 0.0627));
-    sf_writef_short(file, data.data(), frames);
-    sf_close(file);
-    return true;
-}
-
 int main(int argc, char **argv)
 {
     if (argc != 2 || atof(argv[1]) <= 0.0) {
@@ -39,7 +24,7 @@ int main(int argc, char **argv)
     }
     const double seconds = atof(argv[1]);
     const std::string path = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/audio_heard_probe.wav";
-    if (!WriteTone(path, 44100, seconds + 1.0)) {
+    if (!WriteTone(path, 44100, seconds + 1.0, 3000)) {
         fprintf(stderr, "audio_heard_probe: cannot write %s\n", path.c_str());
         return 1;
     }
